@@ -1,5 +1,5 @@
-// One capture with a stand-in JVM print of a given size: the capture's own cost (file,
-// switch, read-back, string) on top of writing the dump.
+// One capture with a stand-in JVM that prints its dump only to its console (a given size):
+// the capture's own cost (file, switch, read-back, string) on top of writing the dump.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,23 +8,22 @@
 #include <string>
 
 #include "bridge/Corvane.h"
-#include "bridge/JvmHost.h"
+#include "bridge/JvmHost_testing.h"
 #include "tests/fakes/FakeJni.h"
 
 namespace {
 
 std::string g_dump;
 
-bool WriteDump(JNIEnv*, int, corvane::jvm::PrintedText*) {
+void JNICALL WriteDump(JNIEnv*, jclass) {
     const char* p = g_dump.data();
     std::size_t uLeft = g_dump.size();
     while (uLeft > 0) {
         const ssize_t n = ::write(1, p, uLeft);
-        if (n <= 0) return false;
+        if (n <= 0) return;
         p += n;
         uLeft -= static_cast<std::size_t>(n);
     }
-    return true;
 }
 
 std::string MakeDump(std::size_t uBytes) {
@@ -49,7 +48,7 @@ BENCHMARK(BM_DumpWrittenToAFile)->Arg(4 << 10)->Arg(256 << 10)->Arg(1 << 20)->Ar
 
 void BM_Capture(benchmark::State& state) {
     g_dump = MakeDump(static_cast<std::size_t>(state.range(0)));
-    corvane::jvm::g_printAllStacks = &WriteDump;
+    corvane::jvm::g_jvmExports = [] { return corvane::jvm::JvmExports{nullptr, &WriteDump}; };
     // Descriptor 1 of this process goes to a scratch file while we measure.
     const int iSaved = ::dup(1);
     const int iSink = ::open("/dev/null", O_WRONLY);

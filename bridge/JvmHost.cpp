@@ -1,4 +1,4 @@
-// JVM services shared by every build: the profiler interface and the thread-dump print.
+// JVM services shared by every build: the profiler interface and the thread print.
 #include "bridge/JvmHost.h"
 
 #include <cstring>
@@ -7,12 +7,9 @@
 #include <new>
 
 #include "bridge/JniUtil.h"
+#include "bridge/JvmHost_testing.h"
 
 namespace corvane::jvm {
-
-// Writes all of a text to a console descriptor; false when a write failed. Defined per
-// platform.
-bool WriteToConsole(int iConsoleFd, const char* pText, std::size_t uLength);
 
 namespace {
 
@@ -128,65 +125,64 @@ private:
 
 ThreadPrintCommand g_threadPrint;
 
-// The diagnostic command formats the dump in memory, so the application pauses only for
-// the JVM's own formatting; JVM_DumpAllStacks writes line by line inside the pause. The
-// latter serves JVMs without the management modules.
-bool PrintAllStacksDefault(JNIEnv* pEnv, int iConsoleFd, PrintedText* pPrinted) {
-    const PrintOutcome outcome = PrintThreadDumpViaDiagnosticCommand(pEnv, iConsoleFd, pPrinted);
-    if (outcome != PrintOutcome::kUnavailable) return outcome == PrintOutcome::kWhole;
-    if (DumpAllStacksFn pDump = FindDumpAllStacks()) {
-        // The JVM reports nothing of its writes: whatever reached the file is the dump.
-        pDump(pEnv, nullptr);
-        jni::ClearException(pEnv);
+// The management interface's diagnostic-command executor, from the first layout we know
+// that the JVM answers and whose own version entry confirms it; null where none does.
+// Looked up at each use (a few calls into the JVM): nothing is kept.
+ExecuteCommandFn FindExecutor(JNIEnv* pEnv) {
+    const GetManagementFn getManagement = g_jvmExports().getManagement;
+    if (getManagement == nullptr) return nullptr;
+    for (const ManagementLayout& layout : kManagementLayouts) {
+        auto* const* ppTable = static_cast<void* const*>(getManagement(layout.jiVersion));
+        if (ppTable == nullptr) continue;
+        const auto getVersion = reinterpret_cast<GetVersionFn>(ppTable[kVersionEntry]);
+        const bool bConfirmed = getVersion != nullptr && getVersion(pEnv) == layout.jiVersion;
+        if (jni::ClearException(pEnv) || !bConfirmed) continue;
+        return reinterpret_cast<ExecuteCommandFn>(ppTable[layout.iExecutorEntry]);
     }
-    return true;
+    return nullptr;
 }
 
 }  // namespace
 
-PrintAllStacksFn g_printAllStacks = &PrintAllStacksDefault;
+JvmExports (*g_jvmExports)() = &LoadedJvmExports;
 
 jint ObtainProfilerInterface(JavaVM* pVm, JVMPI_Interface** ppInterface) {
     return pVm->GetEnv(reinterpret_cast<void**>(ppInterface), JVMPI_VERSION_1);
 }
 
-bool PrintAllStacks(JNIEnv* pEnv, int iConsoleFd, PrintedText* pPrinted) {
-    return g_printAllStacks(pEnv, iConsoleFd, pPrinted);
-}
-
-PrintOutcome PrintThreadDumpViaDiagnosticCommand(JNIEnv* pEnv, int iConsoleFd, PrintedText* pPrinted) {
+jstring RunDiagnosticCommand(JNIEnv* pEnv, const char* pCommandLine) {
+    const ExecuteCommandFn execute = FindExecutor(pEnv);
+    if (execute == nullptr) return nullptr;
     jni::ScopedLocalFrame frame(pEnv, 4);
-    if (!frame.ok()) return PrintOutcome::kUnavailable;
-    jstring jstrDump = g_threadPrint.Invoke(pEnv);
-    if (jstrDump == nullptr) return PrintOutcome::kUnavailable;
-    unsigned long long ullBytes = 0;
-    const PrintOutcome outcome = WriteStringToConsole(pEnv, jstrDump, iConsoleFd, &ullBytes);
-    if (outcome == PrintOutcome::kWhole && pPrinted != nullptr) {
-        pPrinted->jstrText = static_cast<jstring>(frame.PopKeeping(jstrDump));
-        pPrinted->ullBytes = ullBytes;
-    }
-    return outcome;
+    if (!frame.ok()) return nullptr;
+    const jstring jstrCommand = jni::NewString(pEnv, pCommandLine);
+    if (jstrCommand == nullptr) return nullptr;
+    const jstring jstrOutput = execute(pEnv, jstrCommand);
+    if (jni::ClearException(pEnv) || jstrOutput == nullptr) return nullptr;
+    return static_cast<jstring>(frame.PopKeeping(jstrOutput));
 }
 
-PrintOutcome WriteStringToConsole(JNIEnv* pEnv, jstring jstrText, int iConsoleFd, unsigned long long* pullBytes) {
-    // The text goes out in modified UTF-8 through one 64 KiB buffer: no native copy of the
-    // whole dump, and few large writes (on a local file system each write costs a fixed
-    // few microseconds more than the bytes it copies, so 64 KiB writes take half the time of
-    // 16 KiB ones). The buffer is filled by several slices of the string, each as long as
-    // the room left allows when every UTF-16 unit takes its most, 3 bytes; it is written out
-    // once the room left holds less than kMinSliceChars. A slice may end between the two
-    // halves of a pair (modified UTF-8 encodes each half on its own), so slices join to the
-    // whole text.
+jstring ThreadPrint(JNIEnv* pEnv) {
+    if (const jstring jstrPrint = RunDiagnosticCommand(pEnv, "Thread.print")) return jstrPrint;
+    return g_threadPrint.Invoke(pEnv);
+}
+
+DumpAllStacksFn DumpAllStacks() { return g_jvmExports().dumpAllStacks; }
+
+PrintOutcome VisitStringUtf(JNIEnv* pEnv, jstring jstrText, SliceVisitor visit, void* pContext) {
+    // The text is converted into one 64 KiB buffer by several slices of the string, each as
+    // long as the room left allows when every UTF-16 unit takes its most, 3 bytes; the
+    // buffer is handed on once the room left holds less than kMinSliceChars. A slice may end
+    // between the two halves of a pair (modified UTF-8 encodes each half on its own), so
+    // slices join to the whole text.
     constexpr std::size_t kBufferBytes = std::size_t{64} * 1024;
     constexpr jsize kMinSliceChars = 2048;
     std::unique_ptr<char[]> pBuffer(new (std::nothrow) char[kBufferBytes]);
     if (pBuffer == nullptr) return PrintOutcome::kUnavailable;
     const jsize jiLength = pEnv->GetStringLength(jstrText);
-    *pullBytes = 0;
     std::size_t uUsed = 0;
-    const auto flush = [&] {
-        if (!WriteToConsole(iConsoleFd, pBuffer.get(), uUsed)) return false;
-        *pullBytes += uUsed;
+    const auto handOn = [&] {
+        if (!visit(pContext, pBuffer.get(), uUsed)) return false;
         uUsed = 0;
         return true;
     };
@@ -195,7 +191,7 @@ PrintOutcome WriteStringToConsole(JNIEnv* pEnv, jstring jstrText, int iConsoleFd
         const jsize jiLeft = jiLength - jiStart;
         const jsize jiFit = static_cast<jsize>(uRoom / 3);
         if (jiFit < jiLeft && jiFit < kMinSliceChars) {
-            if (!flush()) return PrintOutcome::kShort;
+            if (!handOn()) return PrintOutcome::kShort;
             continue;
         }
         const jsize jiCount = jiFit < jiLeft ? jiFit : jiLeft;
@@ -207,8 +203,27 @@ PrintOutcome WriteStringToConsole(JNIEnv* pEnv, jstring jstrText, int iConsoleFd
         uUsed += strnlen(pSlice, uRoom);
         jiStart += jiCount;
     }
-    if (uUsed > 0 && !flush()) return PrintOutcome::kShort;
+    if (uUsed > 0 && !handOn()) return PrintOutcome::kShort;
     return PrintOutcome::kWhole;
+}
+
+PrintOutcome WriteStringToConsole(JNIEnv* pEnv, jstring jstrText, int iConsoleFd, unsigned long long* pullBytes) {
+    // Few large writes: on a local file system each write costs a fixed few microseconds
+    // more than the bytes it copies, so 64 KiB writes take half the time of 16 KiB ones.
+    struct Target {
+        int iFd;
+        unsigned long long* pullBytes;
+    } target{iConsoleFd, pullBytes};
+    *pullBytes = 0;
+    return VisitStringUtf(
+        pEnv, jstrText,
+        [](void* pContext, const char* pSlice, std::size_t uBytes) {
+            auto* pTarget = static_cast<Target*>(pContext);
+            if (!WriteToConsole(pTarget->iFd, pSlice, uBytes)) return false;
+            *pTarget->pullBytes += uBytes;
+            return true;
+        },
+        &target);
 }
 
 }  // namespace corvane::jvm

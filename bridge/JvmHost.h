@@ -4,6 +4,8 @@
 
 #include <jni.h>
 
+#include <cstddef>
+
 #include "jni/jvmpi.h"
 
 namespace corvane::jvm {
@@ -12,34 +14,41 @@ namespace corvane::jvm {
 // Answers GetEnv's result: negative when the JVM refuses the interface.
 jint ObtainProfilerInterface(JavaVM* pVm, JVMPI_Interface** ppInterface);
 
-// What a print that formatted the dump in memory wrote whole: the text as a Java string
-// (a local reference) and the number of bytes it wrote. A capture whose file holds exactly
-// these bytes answers the string itself rather than reading the file back.
-struct PrintedText {
-    jstring jstrText = nullptr;
-    unsigned long long ullBytes = 0;
-};
+// The JVM's thread print as a Java string (a local reference), formatted in memory by the
+// JVM while the application's console is left alone. Asked of, in this order: the JVM's
+// management interface ("Thread.print" through its diagnostic-command executor, where the
+// JVM answers an interface version whose layout is known); the DiagnosticCommand MBean
+// (only where the first is not to be had and java.management is present). Null where
+// neither answers. Leaves no Java exception pending.
+jstring ThreadPrint(JNIEnv* pEnv);
 
-// Prints every Java thread's stack to the console descriptor iConsoleFd and returns when
-// the print is done. Uses the diagnostic command's thread print (formatted in memory by the
-// JVM), whose text it writes to iConsoleFd; where the JVM lacks that command, the JVM's own
-// JVM_DumpAllStacks, which prints to the JVM's console. Where neither exists nothing is
-// printed. Leaves no Java exception pending. Answers false when the text is known not to
-// have reached the descriptor whole (a write failed, say on a full disk); true otherwise.
-bool PrintAllStacks(JNIEnv* pEnv, int iConsoleFd, PrintedText* pPrinted = nullptr);
+// Runs one diagnostic-command line through the JVM's management interface and answers its
+// output (a local reference), or null where the interface is not to be had or the command
+// failed. Leaves no Java exception pending.
+jstring RunDiagnosticCommand(JNIEnv* pEnv, const char* pCommandLine);
 
-// The print used by PrintAllStacks; tests put a stand-in here. pPrinted, when not null,
-// receives the text of an in-memory print.
-using PrintAllStacksFn = bool (*)(JNIEnv* pEnv, int iConsoleFd, PrintedText* pPrinted);
-extern PrintAllStacksFn g_printAllStacks;
-
-// The two ways of printing, for tests and benchmarks that want one in particular.
+// The JVM's own print of all stacks to its console (JVM_DumpAllStacks), for JVMs that
+// answer neither of ThreadPrint's ways; null where the loaded JVM lacks it.
 using DumpAllStacksFn = void(JNICALL*)(JNIEnv* pEnv, jclass unused);
-DumpAllStacksFn FindDumpAllStacks();         // null where the loaded JVM lacks it
+DumpAllStacksFn DumpAllStacks();
+
+// Whether the console descriptor iConsoleFd is open for writing: a descriptor 1 that the
+// process started without may have been reused by a file the JVM reads.
+bool ConsoleAcceptsWrites(int iConsoleFd);
+
+// Writes all of a text to a console descriptor (on Windows, of the JVM's C runtime); false
+// when a write failed.
+bool WriteToConsole(int iConsoleFd, const char* pText, std::size_t uLength);
+
 enum class PrintOutcome { kWhole, kShort, kUnavailable };
 // Writes a Java string's modified UTF-8 text to iConsoleFd; *pullBytes receives the bytes
 // written. kUnavailable when no buffer can be had (nothing written).
 PrintOutcome WriteStringToConsole(JNIEnv* pEnv, jstring jstrText, int iConsoleFd, unsigned long long* pullBytes);
-PrintOutcome PrintThreadDumpViaDiagnosticCommand(JNIEnv* pEnv, int iConsoleFd, PrintedText* pPrinted = nullptr);
+
+// Hands a Java string's modified UTF-8 text to visit, in slices of at most 64 KiB (a slice
+// may end inside a character's bytes); visit answers false to stop. kUnavailable when no
+// buffer can be had (nothing visited), kShort when the conversion failed or visit stopped.
+using SliceVisitor = bool (*)(void* pContext, const char* pSlice, std::size_t uBytes);
+PrintOutcome VisitStringUtf(JNIEnv* pEnv, jstring jstrText, SliceVisitor visit, void* pContext);
 
 }  // namespace corvane::jvm

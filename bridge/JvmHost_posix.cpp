@@ -1,37 +1,50 @@
-// Finding the JVM's own print of all stacks, and writing to descriptor 1, on POSIX systems.
+// Finding the JVM's exports, and writing to the console descriptor, on POSIX systems.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
 
-#include "bridge/JvmHost.h"
+#include "bridge/JvmHost_testing.h"
 
 namespace corvane::jvm {
 
 namespace {
 
 #if defined(CORVANE_MACOS)
-constexpr const char* kJvmLibrary = "libhotspot.dylib";
+constexpr const char* kJvmLibraries[] = {"libjvm.dylib", "libhotspot.dylib"};
 #else
-constexpr const char* kJvmLibrary = "libjvm.so";
+constexpr const char* kJvmLibraries[] = {"libjvm.so"};
 #endif
 
-DumpAllStacksFn Resolve() {
-    // Only a JVM already in the process is asked: never load one, never import the symbol
-    // at link time (JVMs that dropped the export would end the process at the first call).
-    void* pJvm = dlopen(kJvmLibrary, RTLD_NOLOAD | RTLD_LAZY);
-    if (pJvm == nullptr) return nullptr;
-    auto pDump = reinterpret_cast<DumpAllStacksFn>(dlsym(pJvm, "JVM_DumpAllStacks"));
-    dlclose(pJvm);
-    return pDump;
+JvmExports Resolve() {
+    // Only a JVM already in the process is asked: never load one, never import the symbols
+    // at link time (JVMs that dropped an export would end the process at the first call).
+    for (const char* pName : kJvmLibraries) {
+        void* pJvm = dlopen(pName, RTLD_NOLOAD | RTLD_LAZY);
+        if (pJvm == nullptr) continue;
+        JvmExports sExports{reinterpret_cast<GetManagementFn>(dlsym(pJvm, "JVM_GetManagement")),
+                            reinterpret_cast<DumpAllStacksFn>(dlsym(pJvm, "JVM_DumpAllStacks"))};
+        dlclose(pJvm);
+        return sExports;
+    }
+    return JvmExports{};
 }
 
 }  // namespace
 
-DumpAllStacksFn FindDumpAllStacks() {
-    static const DumpAllStacksFn s_pDump = Resolve();
-    return s_pDump;
+// A JVM once found is kept (it stays for the life of the process); a process without one
+// (a test program) asks again each time.
+JvmExports LoadedJvmExports() {
+    static const JvmExports s_exports = Resolve();
+    if (s_exports.getManagement != nullptr || s_exports.dumpAllStacks != nullptr) return s_exports;
+    return Resolve();
+}
+
+bool ConsoleAcceptsWrites(int iConsoleFd) {
+    const int iFlags = ::fcntl(iConsoleFd, F_GETFL);
+    return iFlags != -1 && ((iFlags & O_ACCMODE) == O_WRONLY || (iFlags & O_ACCMODE) == O_RDWR);
 }
 
 bool WriteToConsole(int iConsoleFd, const char* pText, std::size_t uLength) {

@@ -1,26 +1,47 @@
-// Finding the JVM's own print of all stacks, and writing to the JVM's descriptor 1, on
-// Windows.
+// Finding the JVM's exports, and writing to the JVM's descriptor 1, on Windows.
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdint>
 
-#include "bridge/JvmHost.h"
+#include "bridge/JvmHost_testing.h"
 #include "bridge/JvmRuntime_windows.h"
 
 namespace corvane::jvm {
 
-DumpAllStacksFn FindDumpAllStacks() {
+namespace {
+
+template <typename Fn>
+Fn Export(HMODULE hJvm, const char* pName) {
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(hJvm, pName)));
+}
+
+JvmExports Resolve() {
     // Only a JVM already in the process is asked, and never through an import: a JVM that
-    // dropped the export must still load the library. Looked up on each use (a handful of
-    // instructions next to a thread dump), so a JVM loaded after this library is found.
+    // dropped an export must still load the library.
     const HMODULE hJvm = GetModuleHandleA("jvm.dll");
-    if (hJvm == nullptr) return nullptr;
-    return reinterpret_cast<DumpAllStacksFn>(reinterpret_cast<void*>(GetProcAddress(hJvm, "JVM_DumpAllStacks")));
+    if (hJvm == nullptr) return JvmExports{};
+    return JvmExports{Export<GetManagementFn>(hJvm, "JVM_GetManagement"),
+                      Export<DumpAllStacksFn>(hJvm, "JVM_DumpAllStacks")};
+}
+
+}  // namespace
+
+// A JVM once found is kept (it stays for the life of the process); a process without one
+// (a test program) asks again each time.
+JvmExports LoadedJvmExports() {
+    static const JvmExports s_exports = Resolve();
+    if (s_exports.getManagement != nullptr || s_exports.dumpAllStacks != nullptr) return s_exports;
+    return Resolve();
+}
+
+bool ConsoleAcceptsWrites(int iConsoleFd) {
+    const auto hConsole = reinterpret_cast<HANDLE>(JvmRuntime().getOsHandle(iConsoleFd));
+    return hConsole != nullptr && hConsole != INVALID_HANDLE_VALUE;
 }
 
 bool WriteToConsole(int iConsoleFd, const char* pText, std::size_t uLength) {
-    // Through the JVM's runtime, so the text goes where the JVM's own print would go (the
-    // capture file while a capture has switched that descriptor).
+    // Through the JVM's runtime, so the text goes where the JVM's own print would go.
     const CrtDescriptors sCrt = JvmRuntime();
     while (uLength > 0) {
         const unsigned int uChunk = uLength > 0x10000000u ? 0x10000000u : static_cast<unsigned int>(uLength);

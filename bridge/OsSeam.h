@@ -29,6 +29,10 @@ struct OsSeam {
     int (*dup2)(int iFrom, int iTo);
     int (*close)(int iFd);
     int (*unlink)(const char* pPath);
+    // Relative to a directory held open (POSIX systems; null on Windows).
+    int (*openDir)(const char* pPath);
+    int (*openAt)(int iDir, const char* pName, int iFlags, unsigned int uMode);
+    int (*unlinkAt)(int iDir, const char* pName);
     int (*fstat)(int iFd, struct stat* pStat);
     long (*read)(int iFd, void* pBuf, std::size_t uCount);
     void* (*malloc)(std::size_t uSize);

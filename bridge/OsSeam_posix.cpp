@@ -26,6 +26,14 @@ int Open(const char* pPath, int iFlags, unsigned int uMode) {
     return ::open(pPath, iFlags, static_cast<mode_t>(uMode));
 }
 
+int OpenDir(const char* pPath) { return ::open(pPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+int OpenAt(int iDir, const char* pName, int iFlags, unsigned int uMode) {
+    return ::openat(iDir, pName, iFlags, static_cast<mode_t>(uMode));
+}
+
+int UnlinkAt(int iDir, const char* pName) { return ::unlinkat(iDir, pName, 0); }
+
 // Copies of descriptors never leak into programs the application starts.
 int DupCloexec(int iFd) { return ::fcntl(iFd, F_DUPFD_CLOEXEC, 0); }
 
@@ -42,8 +50,8 @@ char* TmpName(char* pBuf) {
 }  // namespace
 
 OsSeam g_os = {
-    &ReadTimes, &::sysconf, &GetPid, "/proc/stat", &TmpName,  &Open,
-    &DupCloexec, &::dup2,   &::close, &::unlink,   &::fstat, &Read, &std::malloc,
+    &ReadTimes, &::sysconf, &GetPid,  "/proc/stat", &TmpName, &Open,   &DupCloexec, &::dup2,
+    &::close,   &::unlink,  &OpenDir, &OpenAt,      &UnlinkAt, &::fstat, &Read,       &std::malloc,
 };
 
 }  // namespace corvane

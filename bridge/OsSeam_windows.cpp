@@ -32,7 +32,7 @@ char* TmpName(char* pBuf) { return std::tmpnam(pBuf); }
 }  // namespace
 
 OsSeam g_os = {
-    &NoTimes, &NoSysconf, &GetPid, nullptr, &TmpName, &Open, &Dup, &Dup2, &Close, &Unlink, &Fstat, &Read, &std::malloc,
+    &NoTimes, &NoSysconf, &GetPid, nullptr, &TmpName, &Open, &Dup, &Dup2, &Close, &Unlink, nullptr, nullptr, nullptr, &Fstat, &Read, &std::malloc,
 };
 
 }  // namespace corvane

@@ -5,8 +5,12 @@
 
 extern "C" {
 
+// A JVM that refuses JVMPI (every current one) still starts: the natives then behave as
+// without the interface. Only a JVM that cannot be asked at all fails the start-up.
 JNIEXPORT jint JNICALL JVM_OnLoad(JavaVM* jvm, char* /*options*/, void* /*reserved*/) {
-    return corvane::jvm::ObtainProfilerInterface(jvm, &jvmpi_interface) < 0 ? -1 : 0;
+    if (jvm == nullptr) return -1;
+    if (corvane::jvm::ObtainProfilerInterface(jvm, &jvmpi_interface) < 0) jvmpi_interface = nullptr;
+    return 0;
 }
 
 JNIEXPORT void JNICALL Java_com_veldmark_corvane_trace_NativeManager_nativeInit(JNIEnv* /*pEnv*/,

@@ -1,5 +1,7 @@
-// Capturing the JVM's thread dump: descriptor 1 points at a short-lived capture file while
-// the JVM prints all stacks, then the file is read back and deleted.
+// Capturing the JVM's thread dump. Where the JVM formats it in memory (its management
+// interface, else the DiagnosticCommand MBean) the text is taken as it is and the console is
+// never touched; only JVMs without either print through the console, which then points at
+// the capture file while the JVM prints all stacks.
 #include "capture/Capture.h"
 
 #include <sys/stat.h>
@@ -7,27 +9,32 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <new>
 
 #include "bridge/Corvane.h"
 #include "bridge/JniUtil.h"
 #include "bridge/JvmHost.h"
 #include "bridge/OsSeam.h"
-#include "capture/CaptureNames.h"
 #include "capture/CaptureTexts.h"
 #include "capture/ConsoleSwitch.h"
-#include "capture/WriterWait.h"
+#include "capture/ConsoleText.h"
+#include "capture/VirtualThreadDump.h"
 
 namespace corvane::capture {
 
 namespace {
 
+thread_local bool t_bCapturing = false;
+
 enum class ReadOutcome { kRead, kNoBuffer, kNothingRead };
 
-// Reads the capture file's ilen bytes; *pjstrDump receives its text up to the first zero
-// byte. Short reads are completed, and the text ends where the data ends.
+// Reads the capture file's ilen bytes; *pjstrDump receives their text, decoded as the JVM
+// wrote it. Short reads are completed, and the text ends where the data ends.
 ReadOutcome ReadCapture(JNIEnv* pEnv, int iFd, std::int32_t ilen, jstring* pjstrDump) {
-    auto* pstrConsoleOutput = static_cast<char*>(g_os.malloc(static_cast<std::size_t>(ilen) + 1));
+    auto* pstrConsoleOutput = static_cast<unsigned char*>(g_os.malloc(static_cast<std::size_t>(ilen) + 1));
     if (pstrConsoleOutput == nullptr) return ReadOutcome::kNoBuffer;
+    std::unique_ptr<unsigned char, void (*)(void*)> owner(pstrConsoleOutput, &std::free);
     std::size_t uFilled = 0;
     while (uFilled < static_cast<std::size_t>(ilen)) {
         const long iGot = g_os.read(iFd, pstrConsoleOutput + uFilled, static_cast<std::size_t>(ilen) - uFilled);
@@ -35,14 +42,42 @@ ReadOutcome ReadCapture(JNIEnv* pEnv, int iFd, std::int32_t ilen, jstring* pjstr
         if (iGot <= 0) break;
         uFilled += static_cast<std::size_t>(iGot);
     }
-    if (uFilled == 0) {
-        std::free(pstrConsoleOutput);
-        return ReadOutcome::kNothingRead;
-    }
-    pstrConsoleOutput[uFilled] = '\0';
-    *pjstrDump = jni::NewString(pEnv, pstrConsoleOutput);
-    std::free(pstrConsoleOutput);
+    if (uFilled == 0) return ReadOutcome::kNothingRead;
+    std::unique_ptr<jchar[]> pUnits(new (std::nothrow) jchar[uFilled]);
+    if (pUnits == nullptr) return ReadOutcome::kNoBuffer;
+    const std::size_t uUnits = DecodeConsoleBytes(pstrConsoleOutput, uFilled, pUnits.get());
+    owner.reset();
+    *pjstrDump = pEnv->NewString(pUnits.get(), static_cast<jsize>(uUnits));
+    if (*pjstrDump == nullptr) jni::ClearException(pEnv);
     return ReadOutcome::kRead;
+}
+
+// The JVM prints all stacks to its console, which points at the capture file meanwhile.
+CaptureAnswer CaptureThroughConsole(JNIEnv* pEnv, jstring jstrReturn, CaptureFile& file,
+                                    jvm::DumpAllStacksFn pDump) {
+    ConsoleSwitch console;
+    if (!console.Save()) return FailToConsole(pEnv, kDupFailed);
+    doFlushall();
+    if (!console.Switch(file.Descriptor())) return FailToConsole(pEnv, kSwitchFailed);
+    // The JVM reports nothing of its writes: whatever reached the file is the dump.
+    pDump(pEnv, nullptr);
+    jni::ClearException(pEnv);
+    console.Restore();
+    doFlushall();
+    console.Close();
+
+    file.EndWriting();
+    const int iReadFd = file.OpenForReading();
+    struct stat sBuf {};
+    if (iReadFd < 0 || g_os.fstat(iReadFd, &sBuf) == -1) return FailToConsole(pEnv, kFstatFailed);
+    // The size as a signed 32-bit count: an empty file, or one of 2 GiB and more, is not read.
+    if (sBuf.st_size <= 0 || sBuf.st_size > INT32_MAX) return FailToConsole(pEnv, kReadFailed);
+    jstring jstrDump = nullptr;
+    const ReadOutcome outcome = ReadCapture(pEnv, iReadFd, static_cast<std::int32_t>(sBuf.st_size), &jstrDump);
+    file.Remove();
+    // A file whose bytes could not be read at all fails like an empty one.
+    if (outcome == ReadOutcome::kNothingRead) return FailToConsole(pEnv, kReadFailed);
+    return CaptureAnswer{jstrDump != nullptr ? jstrDump : jstrReturn, false};
 }
 
 }  // namespace
@@ -52,70 +87,39 @@ std::mutex& CaptureLock() {
     return s_lock;
 }
 
-jstring FailToConsole(JNIEnv* pEnv, const char* pText) {
-    jvm::PrintAllStacks(pEnv, ConsoleSwitch::ConsoleDescriptor());
-    return jni::NewString(pEnv, pText);
+CaptureScope::CaptureScope() { t_bCapturing = true; }
+CaptureScope::~CaptureScope() { t_bCapturing = false; }
+bool CaptureScope::Active() { return t_bCapturing; }
+
+CaptureAnswer FailToConsole(JNIEnv* pEnv, const char* pText) { return CaptureAnswer{jni::NewString(pEnv, pText), true}; }
+
+CaptureAnswer CaptureWithFile(JNIEnv* pEnv, jstring jstrReturn, CaptureFile& file) {
+    if (const jstring jstrPrint = jvm::ThreadPrint(pEnv)) {
+        const jstring jstrDump = WithUnlistedThreads(pEnv, jstrPrint, file);
+        file.Remove();
+        return CaptureAnswer{jstrDump, false};
+    }
+    if (const jvm::DumpAllStacksFn pDump = jvm::DumpAllStacks()) {
+        return CaptureThroughConsole(pEnv, jstrReturn, file, pDump);
+    }
+    file.Remove();
+    return CaptureAnswer{jstrReturn, false};
 }
 
-jstring CaptureIntoFile(JNIEnv* pEnv, jstring jstrReturn, const char* pPath, int iTempDes) {
-    ConsoleSwitch console;
-    // Gives back what the capture holds, in this order: the capture (or reopened) file's
-    // descriptor, the copy of the console, the file itself.
-    const auto release = [&](int iFd) {
-        if (iFd >= 0) g_os.close(iFd);
-        console.Close();
-        g_os.unlink(pPath);
-    };
-    if (!console.Save()) {
-        release(iTempDes);
-        return FailToConsole(pEnv, kDupFailed);
+jstring FinishCapture(JNIEnv* pEnv, const CaptureAnswer& answer) {
+    if (!answer.bStacksToConsole) return answer.jstrText;
+    const int iConsoleFd = ConsoleSwitch::ConsoleDescriptor();
+    // A console descriptor that is not open for writing may be a file the JVM reads.
+    if (!jvm::ConsoleAcceptsWrites(iConsoleFd)) return answer.jstrText;
+    jni::ScopedLocalFrame frame(pEnv, 4);
+    if (const jstring jstrPrint = jvm::ThreadPrint(pEnv)) {
+        unsigned long long ullWritten = 0;
+        jvm::WriteStringToConsole(pEnv, jstrPrint, iConsoleFd, &ullWritten);
+    } else if (const jvm::DumpAllStacksFn pDump = jvm::DumpAllStacks()) {
+        pDump(pEnv, nullptr);
+        jni::ClearException(pEnv);
     }
-    doFlushall();
-    if (!console.Switch(iTempDes)) {
-        release(iTempDes);
-        return FailToConsole(pEnv, kSwitchFailed);
-    }
-    jvm::PrintedText printed;
-    const bool bWhole = jvm::PrintAllStacks(pEnv, console.SwitchedDescriptor(), &printed);
-    console.Restore();
-    doFlushall();
-
-    {
-        WriterWait writers(pPath);
-        g_os.close(iTempDes);
-        writers.Wait(kWriterWaitMs);
-    }
-    // A dump that did not reach the file whole (a full disk) is never handed out as if it
-    // were complete: the stacks go to the console instead.
-    if (!bWhole) {
-        release(-1);
-        return FailToConsole(pEnv, kFallback);
-    }
-    iTempDes = ReopenCaptureFile(pPath);
-
-    struct stat sBuf {};
-    if (iTempDes < 0 || g_os.fstat(iTempDes, &sBuf) == -1) {
-        release(iTempDes);
-        return FailToConsole(pEnv, kFstatFailed);
-    }
-    // The size as a signed 32-bit count: an empty file, or one of 2 GiB and more, is not read.
-    if (sBuf.st_size <= 0 || sBuf.st_size > INT32_MAX) {
-        release(iTempDes);
-        return FailToConsole(pEnv, kReadFailed);
-    }
-    // The file holds exactly what the in-memory print wrote (nothing else reached descriptor
-    // 1 meanwhile): its text is that print's string, so it need not be read and copied back.
-    if (printed.jstrText != nullptr && ReadBackIsVerbatim() &&
-        static_cast<unsigned long long>(sBuf.st_size) == printed.ullBytes) {
-        release(iTempDes);
-        return printed.jstrText;
-    }
-    jstring jstrDump = nullptr;
-    const ReadOutcome outcome = ReadCapture(pEnv, iTempDes, static_cast<std::int32_t>(sBuf.st_size), &jstrDump);
-    release(iTempDes);
-    // A file whose bytes could not be read at all fails like an empty one.
-    if (outcome == ReadOutcome::kNothingRead) return FailToConsole(pEnv, kReadFailed);
-    return jstrDump != nullptr ? jstrDump : jstrReturn;
+    return answer.jstrText;
 }
 
 }  // namespace corvane::capture

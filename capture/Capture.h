@@ -5,10 +5,13 @@
 
 #include <mutex>
 
+#include "capture/CaptureFile.h"
+
 namespace corvane::capture {
 
 // Captures are serialised process-wide: two that overlapped would interleave their
-// switches of descriptor 1 and could leave it pointing at a deleted capture file.
+// switches of descriptor 1 and could leave it pointing at a deleted capture file. Nothing
+// that can block on the console runs under it.
 std::mutex& CaptureLock();
 
 // How long a capture waits for writers still holding the capture file (see WriterWait).
@@ -17,14 +20,37 @@ inline constexpr int kWriterWaitMs = 100;
 // How many generated names are tried when the name is taken (a file, or a planted link).
 inline constexpr int kNameAttempts = 16;
 
-// From the created capture file on: switches descriptor 1 to the file at pPath (open as
-// iTempDes), lets the JVM print every stack, restores descriptor 1, reads the file back and
-// deletes it. Answers the dump or its failure text; the stacks go to the console on every
-// failure but a missing read buffer. Closes iTempDes and deletes the file on every path.
-jstring CaptureIntoFile(JNIEnv* pEnv, jstring jstrReturn, const char* pPath, int iTempDes);
+// Marks the calling thread as capturing for its life. Code that a capture runs on its own
+// thread (an MBean server builder of the application's, say) and that captures again must
+// not wait for the capture lock its own thread holds.
+class CaptureScope {
+public:
+    CaptureScope();
+    ~CaptureScope();
+    CaptureScope(const CaptureScope&) = delete;
+    CaptureScope& operator=(const CaptureScope&) = delete;
+    // Whether the calling thread is inside a capture already.
+    static bool Active();
+};
 
-// Prints the stacks to the console and answers the text: the way every failure that
-// occurs once a capture file was attempted ends.
-jstring FailToConsole(JNIEnv* pEnv, const char* pText);
+// What a capture answers, and whether the stacks must go to the console: that print is made
+// by FinishCapture, after the capture lock is released (a console that nobody reads blocks).
+struct CaptureAnswer {
+    jstring jstrText = nullptr;
+    bool bStacksToConsole = false;
+};
+
+// Under the capture lock, with the capture file created: the JVM's thread print, taken in
+// memory where the JVM offers it (the console untouched, the file not written), else through
+// the file with the console switched while the JVM prints (JVM_DumpAllStacks), else
+// jstrReturn. The file is removed before the answer is made.
+CaptureAnswer CaptureWithFile(JNIEnv* pEnv, jstring jstrReturn, CaptureFile& file);
+
+// The answer of a failure that occurred once a capture file was attempted.
+CaptureAnswer FailToConsole(JNIEnv* pEnv, const char* pText);
+
+// Outside the capture lock: prints the stacks to the console where the answer asks for it
+// (and the console is open for writing), and answers the text.
+jstring FinishCapture(JNIEnv* pEnv, const CaptureAnswer& answer);
 
 }  // namespace corvane::capture

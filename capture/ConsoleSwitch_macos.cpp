@@ -1,5 +1,6 @@
 // macOS: the console descriptor switched is 2, and only when that fails, 1. Each switched
 // descriptor is restored from its own copy, and both copies are closed.
+#include "bridge/JvmHost.h"
 #include "bridge/OsSeam.h"
 #include "capture/ConsoleSwitch.h"
 
@@ -20,11 +21,12 @@ bool ConsoleSwitch::Save() {
 }
 
 bool ConsoleSwitch::Switch(int iFileFd) {
-    if (m_iSavedStdErr >= 0 && g_os.dup2(iFileFd, 2) >= 0) {
+    // A descriptor that is not open for writing is no console: it is never switched.
+    if (m_iSavedStdErr >= 0 && jvm::ConsoleAcceptsWrites(2) && g_os.dup2(iFileFd, 2) >= 0) {
         m_iSwitchedFd = 2;
         return true;
     }
-    if (g_os.dup2(iFileFd, 1) >= 0) {
+    if (jvm::ConsoleAcceptsWrites(1) && g_os.dup2(iFileFd, 1) >= 0) {
         m_iSwitchedFd = 1;
         return true;
     }

@@ -1,4 +1,5 @@
 // Descriptor 1 alone is switched and restored.
+#include "bridge/JvmHost.h"
 #include "bridge/OsSeam.h"
 #include "capture/ConsoleSwitch.h"
 
@@ -13,7 +14,9 @@ bool ConsoleSwitch::Save() {
     return m_iSavedStdOut >= 0;
 }
 
-bool ConsoleSwitch::Switch(int iFileFd) { return g_os.dup2(iFileFd, 1) >= 0; }
+// A descriptor 1 that is not open for writing is no console (the process started without
+// one, and the JVM may have reused the number for a file it reads): it is never switched.
+bool ConsoleSwitch::Switch(int iFileFd) { return jvm::ConsoleAcceptsWrites(1) && g_os.dup2(iFileFd, 1) >= 0; }
 
 void ConsoleSwitch::Restore() {
     // dup2 can fail transiently (EINTR, EBUSY while another thread opens a file).

@@ -1,5 +1,5 @@
-// NativeManager.nativeRequestStackDump (Solaris builds): the same capture into a file at
-// a generated name, without a directory.
+// NativeManager.nativeRequestStackDump (Solaris builds): the same capture, with the capture
+// file at a generated name rather than in a given directory.
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
@@ -8,25 +8,32 @@
 #include "bridge/JniUtil.h"
 #include "bridge/OsSeam.h"
 #include "capture/Capture.h"
-#include "capture/CaptureNames.h"
+#include "capture/CaptureFile.h"
 #include "capture/CaptureTexts.h"
+
+namespace {
+
+using namespace corvane::capture;
+
+CaptureAnswer CaptureAtGeneratedName(JNIEnv* pEnv, jstring jstrReturn) {
+    std::lock_guard<std::mutex> lock(CaptureLock());
+    char aName[L_tmpnam];
+    CaptureFile file;
+    for (int iAttempt = 0; iAttempt < kNameAttempts; ++iAttempt) {
+        const char* pstrTmpFileName = corvane::g_os.tmpnam(aName);
+        if (pstrTmpFileName == nullptr) break;
+        if (file.Create(pstrTmpFileName)) return CaptureWithFile(pEnv, jstrReturn, file);
+        if (errno != EEXIST) break;
+    }
+    return FailToConsole(pEnv, kOpenFailed);
+}
+
+}  // namespace
 
 extern "C" JNIEXPORT jstring JNICALL
 Java_com_veldmark_corvane_trace_NativeManager_nativeRequestStackDump(JNIEnv* pEnv, jclass /*clazz*/) {
-    using namespace corvane::capture;
-
     jstring jstrReturn = corvane::jni::NewString(pEnv, kFallback);
-
-    std::lock_guard<std::mutex> lock(CaptureLock());
-    char aName[L_tmpnam];
-    const char* pstrTmpFileName = nullptr;
-    int iTempDes = -1;
-    for (int iAttempt = 0; iAttempt < kNameAttempts; ++iAttempt) {
-        pstrTmpFileName = corvane::g_os.tmpnam(aName);
-        if (pstrTmpFileName == nullptr) break;
-        iTempDes = CreateCaptureFile(pstrTmpFileName);
-        if (iTempDes >= 0 || errno != EEXIST) break;
-    }
-    if (iTempDes < 0) return FailToConsole(pEnv, kOpenFailed);
-    return CaptureIntoFile(pEnv, jstrReturn, pstrTmpFileName, iTempDes);
+    if (CaptureScope::Active()) return jstrReturn;
+    const CaptureScope scope;
+    return FinishCapture(pEnv, CaptureAtGeneratedName(pEnv, jstrReturn));
 }

@@ -59,6 +59,15 @@ bool DrainEvents(int iFd, int iWatch) {
     }
 }
 
+// Gives the instance back when the library is unloaded (a class loader that loaded it was
+// collected): a copy loaded again makes its own.
+struct InstanceRelease {
+    ~InstanceRelease() {
+        if (g_iInstance >= 0 && g_pidOwner == ::getpid()) ::close(g_iInstance);
+        g_iInstance = -1;
+    }
+} g_instanceRelease;
+
 }  // namespace
 
 void PrepareWriterWaits() { Instance(); }

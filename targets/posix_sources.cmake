@@ -9,7 +9,9 @@ set(CORVANE_POSIX_SOURCES
   bridge/OsSeam_posix.cpp
   bridge/SharedEntries.cpp
   capture/Capture.cpp
-  capture/CaptureNames.cpp
+  capture/CaptureFile_posix.cpp
+  capture/ConsoleText.cpp
+  capture/VirtualThreadDump.cpp
   capture/Flush_posix.cpp
   capture/ModifiedUtf8.cpp
   capture/StackDumpPath.cpp

@@ -14,11 +14,13 @@ set(CORVANE_SOURCES
   bridge/SendTimeout_windows.cpp
   bridge/WinSeam_windows.cpp
   capture/Capture.cpp
-  capture/CaptureNames_windows.cpp
+  capture/CaptureFile_windows.cpp
   capture/ConsoleSwitch_windows.cpp
+  capture/ConsoleText.cpp
   capture/Flush_windows.cpp
   capture/ModifiedUtf8.cpp
   capture/StackDumpPath.cpp
+  capture/VirtualThreadDump.cpp
   capture/WriterWait_none.cpp
   metrics/Globals.cpp
   metrics/ProcessMetrics_windows.cpp

@@ -53,6 +53,7 @@ jint JNICALL FakeJavaVm::GetEnv(JavaVM* pVm, void** ppEnv, jint jiVersion) {
 
 FakeEnv::FakeEnv() {
     m_table.NewStringUTF = &NewStringUTF;
+    m_table.NewString = &NewStringUtf16;
     m_table.GetStringUTFChars = &GetStringUTFChars;
     m_table.ReleaseStringUTFChars = &ReleaseStringUTFChars;
     m_table.ExceptionCheck = &ExceptionCheck;
@@ -98,7 +99,40 @@ void JNICALL FakeEnv::ExceptionClear(JNIEnv* pEnv) { Self(pEnv)->exceptionPendin
 
 jint JNICALL FakeEnv::PushLocalFrame(JNIEnv*, jint) { return 0; }
 
-jobject JNICALL FakeEnv::PopLocalFrame(JNIEnv*, jobject) { return nullptr; }
+jobject JNICALL FakeEnv::PopLocalFrame(JNIEnv*, jobject joResult) { return joResult; }
+
+// UTF-16 units are kept as standard UTF-8 (a pair as one four-byte character, a lone half in
+// three bytes), so tests compare plain UTF-8 texts.
+jstring JNICALL FakeEnv::NewStringUtf16(JNIEnv* pEnv, const jchar* pUnits, jsize jiLength) {
+    std::string text;
+    for (jsize i = 0; i < jiLength; ++i) {
+        std::uint32_t u = pUnits[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < jiLength && pUnits[i + 1] >= 0xDC00 && pUnits[i + 1] <= 0xDFFF) {
+            u = 0x10000 + ((u - 0xD800) << 10) + (pUnits[++i] - 0xDC00u);
+        }
+        if (u < 0x80) {
+            text += static_cast<char>(u);
+        } else if (u < 0x800) {
+            text += static_cast<char>(0xC0 | (u >> 6));
+            text += static_cast<char>(0x80 | (u & 0x3F));
+        } else if (u < 0x10000) {
+            text += static_cast<char>(0xE0 | (u >> 12));
+            text += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            text += static_cast<char>(0xF0 | (u >> 18));
+            text += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+            text += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+    return Self(pEnv)->NewString(text);
+}
+
+void FakeEnv::Raise() {
+    exceptionPending = true;
+    ++exceptionsRaised;
+}
 
 // No Java classes in this JVM: lookups fail with NoClassDefFoundError, as in a JVM
 // started without the management modules.

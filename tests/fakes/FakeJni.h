@@ -50,6 +50,8 @@ public:
     jstring NewString(const std::string& text);
     // The text of a string the library returned; "<null>" for a null reference.
     std::string TextOf(jstring jstr) const;
+    // A Java exception is now pending (a stand-in JVM entry that throws).
+    void Raise();
     // Forgets every string made so far (their references become invalid).
     void DropStrings() { m_strings.clear(); }
 
@@ -73,6 +75,7 @@ private:
     };
     static FakeEnv* Self(JNIEnv* pEnv) { return reinterpret_cast<Link*>(pEnv)->pSelf; }
     static jstring JNICALL NewStringUTF(JNIEnv* pEnv, const char* pUtf);
+    static jstring JNICALL NewStringUtf16(JNIEnv* pEnv, const jchar* pUnits, jsize jiLength);
     static const char* JNICALL GetStringUTFChars(JNIEnv* pEnv, jstring jstr, jboolean* pIsCopy);
     static void JNICALL ReleaseStringUTFChars(JNIEnv* pEnv, jstring jstr, const char* pChars);
     static jboolean JNICALL ExceptionCheck(JNIEnv* pEnv);

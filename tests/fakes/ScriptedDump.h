@@ -1,26 +1,26 @@
-// A stand-in for the JVM's print of all stacks: each call writes a set text to a set
-// descriptor (the console descriptor of the build) and is counted. The real print is put
-// back when the scope ends.
+// A stand-in for a JVM that prints its thread dump only to its console (JVM_DumpAllStacks,
+// no management interface): each print writes a set text to a set descriptor (where that
+// JVM prints) and is counted. The real exports are put back when the scope ends.
 #pragma once
 
 #include <unistd.h>
 
 #include <string>
 
-#include "bridge/JvmHost.h"
+#include "bridge/JvmHost_testing.h"
 
 namespace corvane::test {
 
 class ScriptedDump {
 public:
-    explicit ScriptedDump(std::string text, int iFd = 1) : m_saved(jvm::g_printAllStacks) {
+    explicit ScriptedDump(std::string text, int iFd = 1) : m_saved(jvm::g_jvmExports) {
         s_text = std::move(text);
         s_iFd = iFd;
         s_iCalls = 0;
         s_bFirstEmpty = false;
-        jvm::g_printAllStacks = &Print;
+        jvm::g_jvmExports = [] { return jvm::JvmExports{nullptr, &Print}; };
     }
-    ~ScriptedDump() { jvm::g_printAllStacks = m_saved; }
+    ~ScriptedDump() { jvm::g_jvmExports = m_saved; }
     ScriptedDump(const ScriptedDump&) = delete;
     ScriptedDump& operator=(const ScriptedDump&) = delete;
 
@@ -30,20 +30,18 @@ public:
     const std::string& text() const { return s_text; }
 
 private:
-    // Writes where this JVM prints (s_iFd), whatever descriptor the library names.
-    static bool Print(JNIEnv* /*pEnv*/, int /*iConsoleFd*/, jvm::PrintedText* /*pPrinted*/) {
+    static void JNICALL Print(JNIEnv* /*pEnv*/, jclass /*unused*/) {
         ++s_iCalls;
-        if (s_iCalls == 1 && s_bFirstEmpty) return true;
+        if (s_iCalls == 1 && s_bFirstEmpty) return;
         std::size_t uDone = 0;
         while (uDone < s_text.size()) {
             const ssize_t iWritten = ::write(s_iFd, s_text.data() + uDone, s_text.size() - uDone);
-            if (iWritten <= 0) return false;
+            if (iWritten <= 0) return;
             uDone += static_cast<std::size_t>(iWritten);
         }
-        return true;
     }
 
-    jvm::PrintAllStacksFn m_saved;
+    jvm::JvmExports (*m_saved)();
     static inline std::string s_text;
     static inline int s_iFd = 1;
     static inline int s_iCalls = 0;

@@ -34,9 +34,12 @@ public:
         std::fclose(pFile);
     }
 
-    std::vector<std::string> Entries() const {
+    std::vector<std::string> Entries() const { return EntriesOf(m_path); }
+
+    // The names in any directory (none when it cannot be read).
+    static std::vector<std::string> EntriesOf(const std::string& path) {
         std::vector<std::string> names;
-        if (DIR* pDir = ::opendir(m_path.c_str())) {
+        if (DIR* pDir = ::opendir(path.c_str())) {
             while (dirent* pEntry = ::readdir(pDir)) {
                 const std::string name = pEntry->d_name;
                 if (name != "." && name != "..") names.push_back(name);

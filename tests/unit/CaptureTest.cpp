@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -19,6 +20,7 @@
 
 #include "bridge/Corvane.h"
 #include "bridge/JvmHost.h"
+#include "bridge/JvmHost_testing.h"
 #include "bridge/OsSeam.h"
 #include "capture/Capture.h"
 #include "capture/CaptureTexts.h"
@@ -26,6 +28,7 @@
 #include "tests/fakes/Descriptors.h"
 #include "tests/fakes/FakeJni.h"
 #include "tests/fakes/OsSeamScope.h"
+#include "tests/fakes/StandInJvm.h"
 #include "tests/fakes/StdoutCapture.h"
 #include "tests/fakes/TempDir.h"
 
@@ -37,26 +40,46 @@ using corvane::test::FakeEnv;
 using corvane::test::FileId;
 using corvane::test::FileOf;
 using corvane::test::OsSeamScope;
+using corvane::test::StandInJvm;
 using corvane::test::StdoutCapture;
 using corvane::test::TempDir;
 
 constexpr const char* kDump = "\"main\" #1 prio=5\n   java.lang.Thread.State: RUNNABLE\n\tat Demo.main(Demo.java:3)\n";
 
-// What the stand-in JVM print writes, and how often it ran.
+// What the stand-in JVM's print of all stacks writes to its console, and how often it ran.
+// This JVM has no management interface: its dump reaches a capture only through the file.
 std::string g_printText = kDump;
 std::atomic<int> g_prints{0};
 
-bool StandInPrint(JNIEnv*, int iConsoleFd, corvane::jvm::PrintedText* = nullptr) {
+void JNICALL StandInPrint(JNIEnv*, jclass) {
     ++g_prints;
     const char* p = g_printText.data();
     std::size_t uLeft = g_printText.size();
     while (uLeft > 0) {
-        const ssize_t n = ::write(iConsoleFd, p, uLeft);
-        if (n <= 0) return false;
+        const ssize_t n = ::write(1, p, uLeft);
+        if (n <= 0) return;
         p += n;
         uLeft -= static_cast<std::size_t>(n);
     }
-    return true;
+}
+
+// The exports of a JVM whose print of all stacks is pPrint.
+template <void(JNICALL* pPrint)(JNIEnv*, jclass)>
+corvane::jvm::JvmExports PrintingJvm() {
+    return corvane::jvm::JvmExports{nullptr, pPrint};
+}
+
+int g_iPrintsSoFar = 0;
+// The JVM writes nothing during the capture, and the dump at its next print.
+void JNICALL EmptyFirstPrint(JNIEnv* pEnv, jclass jc) {
+    if (g_iPrintsSoFar++ > 0) StandInPrint(pEnv, jc);
+}
+mode_t g_captureFileMode = 0;
+void JNICALL PrintNotingTheFileMode(JNIEnv* pEnv, jclass jc) {
+    struct stat s {};
+    ::fstat(1, &s);  // descriptor 1 is the capture file while the JVM prints
+    g_captureFileMode = s.st_mode & 0777;
+    StandInPrint(pEnv, jc);
 }
 
 int OpenDescriptors() {
@@ -102,11 +125,11 @@ protected:
     void SetUp() override {
         g_printText = kDump;
         g_prints = 0;
-        corvane::jvm::g_printAllStacks = &StandInPrint;
+        corvane::jvm::g_jvmExports = &PrintingJvm<&StandInPrint>;
         m_iDescriptorsBefore = OpenDescriptors();
     }
     void TearDown() override {
-        corvane::jvm::g_printAllStacks = m_savedPrint;
+        corvane::jvm::g_jvmExports = m_savedExports;
         EXPECT_EQ(m_iDescriptorsBefore, OpenDescriptors()) << "a descriptor was leaked";
         EXPECT_TRUE(m_dir.Entries().empty()) << "a capture file remained";
         EXPECT_EQ(0, m_env.utfCharsHeld) << "the directory text was not given back";
@@ -131,7 +154,7 @@ protected:
     std::string m_console;
     bool m_bConsoleRestored = false;
     int m_iDescriptorsBefore = 0;
-    corvane::jvm::PrintAllStacksFn m_savedPrint = corvane::jvm::g_printAllStacks;
+    corvane::jvm::JvmExports (*m_savedExports)() = corvane::jvm::g_jvmExports;
 };
 
 TEST_F(Capture, ReturnsTheDumpAndLeavesNothingBehind) {
@@ -230,7 +253,7 @@ TEST_P(CaptureFailure, AnswersItsTextAndSendsTheStacksToTheConsole) {
 
 using DupFail = Failing<1>;
 using Dup2Fail = Failing<2>;
-using OpenFail = Failing<3>;
+using OpenAtFail = Failing<3>;
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, CaptureFailure,
@@ -246,8 +269,10 @@ INSTANTIATE_TEST_SUITE_P(
                  kSwitchFailed, 1},
         LateCase{"reopen_fails",
                  [] {
-                     OpenFail::Reset({2});
-                     g_os.open = [](const char* p, int f, unsigned m) { return OpenFail::Next() ? -1 : ::open(p, f, m); };
+                     OpenAtFail::Reset({2});
+                     g_os.openAt = [](int d, const char* p, int f, unsigned m) {
+                         return OpenAtFail::Next() ? -1 : ::openat(d, p, f, m);
+                     };
                  },
                  kFstatFailed, 2},
         LateCase{"fstat_fails",
@@ -265,15 +290,10 @@ TEST_F(Capture, DirectoryThatDoesNotExistPrintsToTheUntouchedConsole) {
 }
 
 TEST_F(Capture, EmptyCaptureFailsAndTheStacksGoToTheConsole) {
-    int iPrint = 0;
-    static int* s_pPrint;
-    s_pPrint = &iPrint;
-    // The JVM writes nothing during the capture, and the dump on the second print.
-    corvane::jvm::g_printAllStacks = [](JNIEnv* pEnv, int iFd, corvane::jvm::PrintedText*) {
-        return (*s_pPrint)++ > 0 ? StandInPrint(pEnv, iFd) : true;
-    };
+    g_iPrintsSoFar = 0;
+    corvane::jvm::g_jvmExports = &PrintingJvm<&EmptyFirstPrint>;
     EXPECT_EQ(kReadFailed, CaptureHere());
-    EXPECT_EQ(2, iPrint);
+    EXPECT_EQ(2, g_iPrintsSoFar);
     EXPECT_EQ(kDump, m_console);
 }
 
@@ -291,82 +311,6 @@ TEST_F(Capture, RestoreThatFailsTwiceIsRetried) {
     EXPECT_EQ(kDump, CaptureHere());
     EXPECT_TRUE(m_bConsoleRestored);
     EXPECT_EQ(4, Dup2Fail::s_calls);
-}
-
-TEST_F(Capture, DumpThatDidNotReachTheFileWholeGoesToTheConsole) {
-    // The print wrote part of the dump and then failed (a full disk).
-    static int s_calls;
-    s_calls = 0;
-    corvane::jvm::g_printAllStacks = [](JNIEnv* pEnv, int iFd, corvane::jvm::PrintedText*) {
-        if (s_calls++ > 0) return StandInPrint(pEnv, iFd);
-        return ::write(iFd, "\"main\" #1", 10) < 0;
-    };
-    EXPECT_EQ(kFallback, CaptureHere());
-    EXPECT_TRUE(m_bConsoleRestored);
-    EXPECT_EQ(2, s_calls);
-    EXPECT_EQ(kDump, m_console);
-}
-
-TEST_F(Capture, FullFileSystemMidDump) {
-    // A 16 KiB file system, filled by a 64 KiB dump: needs root (mount) and skips without.
-    TempDir mount;
-    if (::geteuid() != 0 || std::system(("mount -t tmpfs -o size=16k tmpfs " + mount.path() + " 2>/dev/null").c_str()) != 0)
-        GTEST_SKIP() << "cannot mount a small tmpfs here";
-    g_printText = std::string(64 << 10, 'x');
-    const std::string result = CaptureIn(mount.path());
-    std::system(("umount " + mount.path()).c_str());
-    EXPECT_EQ(kFallback, result);
-    EXPECT_TRUE(m_bConsoleRestored);
-    EXPECT_EQ(g_printText, m_console) << "the whole dump reaches the console";
-}
-
-// An in-memory print hands its text over; a capture file that holds exactly those bytes is
-// answered with that text, without reading it back.
-FakeEnv* g_printEnv;
-std::string g_extraOutput;  // what another thread writes to descriptor 1 during the capture
-
-bool InMemoryPrint(JNIEnv*, int iFd, corvane::jvm::PrintedText* pPrinted) {
-    jstring jstrText = g_printEnv->NewString(g_printText);
-    unsigned long long ullBytes = 0;
-    if (corvane::jvm::WriteStringToConsole(g_printEnv->env(), jstrText, iFd, &ullBytes) !=
-        corvane::jvm::PrintOutcome::kWhole)
-        return false;
-    if (!g_extraOutput.empty() && ::write(iFd, g_extraOutput.data(), g_extraOutput.size()) < 0) return false;
-    if (pPrinted != nullptr) *pPrinted = {jstrText, ullBytes};
-    return true;
-}
-
-class CaptureInMemory : public Capture {
-protected:
-    void SetUp() override {
-        Capture::SetUp();
-        g_printEnv = &m_env;
-        g_extraOutput.clear();
-        corvane::jvm::g_printAllStacks = &InMemoryPrint;
-        s_reads = 0;
-        g_os.read = [](int fd, void* p, std::size_t u) -> long {
-            ++s_reads;
-            return ::read(fd, p, u);
-        };
-    }
-    static inline int s_reads = 0;
-};
-
-TEST_F(CaptureInMemory, FileHoldingExactlyThePrintIsNotReadBack) {
-    g_printText = std::string(100000, 'y') + "\n" + kDump;  // several slices of the writer
-    EXPECT_EQ(g_printText, CaptureHere());
-    EXPECT_EQ(0, s_reads);
-}
-
-TEST_F(CaptureInMemory, OtherOutputDuringTheCaptureIsReadBackWithTheDump) {
-    g_extraOutput = "line 7 from another thread\n";
-    EXPECT_EQ(kDump + g_extraOutput, CaptureHere());
-    EXPECT_GT(s_reads, 0);
-}
-
-TEST_F(CaptureInMemory, EmptyPrintFailsAsBefore) {
-    g_printText.clear();
-    EXPECT_EQ(kReadFailed, CaptureHere());
 }
 
 TEST_F(Capture, DirectoryWithCharactersBeyondTheBasicPlaneIsConverted) {
@@ -389,20 +333,54 @@ TEST_F(Capture, ShortReadsAreCompleted) {
     EXPECT_EQ(g_printText, CaptureHere());
 }
 
-TEST_F(Capture, DumpIsCutAtAZeroByte) {
-    g_printText = std::string("before\0after", 12);
-    EXPECT_EQ("before", CaptureHere());
+// What the JVM's console print brings into the file is decoded as the JVM writes it: a zero
+// byte or a broken sequence is replaced, never the end of the text.
+struct BytesCase {
+    const char* name;
+    std::string written;
+    std::string answered;  // UTF-8
+};
+void PrintTo(const BytesCase& c, std::ostream* os) { *os << c.name; }
+class CaptureBytes : public Capture, public ::testing::WithParamInterface<BytesCase> {};
+
+TEST_P(CaptureBytes, AreDecodedWhole) {
+    g_printText = GetParam().written;
+    EXPECT_EQ(GetParam().answered, CaptureHere());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CaptureBytes,
+    ::testing::Values(
+        BytesCase{"zero_byte", std::string("before\0after", 12), "before\xEF\xBF\xBD" "after"},
+        BytesCase{"four_byte_utf8", "name \xF0\x9F\x98\x80 end", "name \xF0\x9F\x98\x80 end"},
+        BytesCase{"jvm_pair_of_halves", "name \xED\xA0\xBD\xED\xB8\x80 end", "name \xF0\x9F\x98\x80 end"},
+        BytesCase{"two_and_three_bytes", "\xC3\xA9\xE2\x82\xAC", "\xC3\xA9\xE2\x82\xAC"},
+        BytesCase{"jvm_zero_character", "a\xC0\x80" "b", std::string("a\0b", 3)},
+        BytesCase{"stray_continuation", "a\x80" "b", "a\xEF\xBF\xBD" "b"},
+        BytesCase{"cut_sequence_at_the_end", "ab\xE2\x82", "ab\xEF\xBF\xBD\xEF\xBF\xBD"},
+        BytesCase{"overlong", "\xE0\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}),
+    [](const ::testing::TestParamInfo<BytesCase>& info) { return std::string(info.param.name); });
+
+// The capture file's path as the library spelled it: the directory it opened, a separator,
+// the name it created there.
+std::string g_seenDir;
+std::string g_seenPath;
+void RecordCreatedPaths() {
+    g_os.openDir = [](const char* p) {
+        g_seenDir = p;
+        return ::open(p, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    };
+    g_os.openAt = [](int d, const char* p, int f, unsigned m) {
+        if (f & O_CREAT) g_seenPath = (g_seenDir == "/" ? "" : g_seenDir) + "/" + p;
+        return ::openat(d, p, f, m);
+    };
 }
 
 TEST_F(Capture, DirectoryWithTrailingSeparatorIsUsedUnchanged) {
-    static std::string s_seen;
-    g_os.open = [](const char* p, int f, unsigned m) {
-        if (f & O_CREAT) s_seen = p;
-        return ::open(p, f, m);
-    };
+    RecordCreatedPaths();
     g_os.tmpnam = [](char*) -> char* { return const_cast<char*>("/tmp/fileQ1"); };
     EXPECT_EQ(kDump, CaptureIn(m_dir.path() + "/"));
-    EXPECT_EQ(m_dir.path() + "//fileQ1", s_seen);
+    EXPECT_EQ(m_dir.path() + "//fileQ1", g_seenPath);
 }
 
 struct TailCase {
@@ -417,15 +395,11 @@ class CaptureName : public Capture, public ::testing::WithParamInterface<TailCas
 const TailCase* g_tail;
 
 TEST_P(CaptureName, DirectoryIsFollowedByTheTailOfTheGeneratedName) {
-    static std::string s_seen;
     g_tail = &GetParam();
     g_os.tmpnam = [](char*) -> char* { return const_cast<char*>(g_tail->generated); };
-    g_os.open = [](const char* p, int f, unsigned m) {
-        if (f & O_CREAT) s_seen = p;
-        return ::open(p, f, m);
-    };
+    RecordCreatedPaths();
     EXPECT_EQ(kDump, CaptureHere());
-    EXPECT_EQ(m_dir.path() + GetParam().tail, s_seen);
+    EXPECT_EQ(m_dir.path() + GetParam().tail, g_seenPath);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, CaptureName,
@@ -460,31 +434,24 @@ TEST_F(Capture, NameThatStaysTakenEndsAsAnOpenFailure) {
     ::unlink(m_dir.File("fileTaken").c_str());
 }
 
-TEST_F(Capture, CaptureFileIsPrivateToTheCallAndNotInherited) {
-    static mode_t s_mode;
+TEST_F(Capture, CaptureFileIsPrivateToItsOwnerAndNotInherited) {
     static int s_flags;
-    corvane::jvm::g_printAllStacks = [](JNIEnv* pEnv, int iFd, corvane::jvm::PrintedText*) {
-        struct stat s {};
-        ::fstat(iFd, &s);
-        s_mode = s.st_mode & 0777;
-        return StandInPrint(pEnv, iFd);
-    };
-    g_os.open = [](const char* p, int f, unsigned m) {
+    corvane::jvm::g_jvmExports = &PrintingJvm<&PrintNotingTheFileMode>;
+    g_os.openAt = [](int d, const char* p, int f, unsigned m) {
         if (f & O_CREAT) s_flags = f;
-        return ::open(p, f, m);
+        return ::openat(d, p, f, m);
     };
-    const mode_t old = ::umask(022);
+    const mode_t old = ::umask(0);
     EXPECT_EQ(kDump, CaptureHere());
     ::umask(old);
-    EXPECT_EQ(0644u, s_mode);
+    EXPECT_EQ(0600u, g_captureFileMode) << "a thread dump is not for other users to read";
     EXPECT_TRUE((s_flags & O_EXCL) && (s_flags & O_NOFOLLOW) && (s_flags & O_CLOEXEC));
 }
 
-TEST_F(Capture, WithoutAnyWayToPrintTheCaptureIsEmpty) {
-    corvane::jvm::g_printAllStacks = m_savedPrint;  // the real print: no JVM in this process
-    EXPECT_EQ(kReadFailed, CaptureHere());
+TEST_F(Capture, WithoutAnyWayToPrintTheAnswerIsTheFallback) {
+    corvane::jvm::g_jvmExports = m_savedExports;  // the real exports: no JVM in this process
+    EXPECT_EQ(kFallback, CaptureHere());
     EXPECT_EQ("", m_console);
-    EXPECT_GT(m_env.exceptionsRaised, 0) << "the class lookup was tried";
 }
 
 TEST_F(Capture, ConcurrentCapturesEachGetTheWholeDumpAndTheConsoleSurvives) {
@@ -548,6 +515,197 @@ TEST_F(Capture, LinesPrintedDuringCapturesAreNeitherLostNorDoubled) {
     }
     EXPECT_EQ(0, lost) << "of " << printed << " lines";
     EXPECT_EQ(0, doubled);
+}
+
+// A JVM with the management interface: the thread print is taken in memory, the console is
+// never switched, and the capture file is only created and removed.
+constexpr const char* kConsolePrint = "\"main\" #1 from the console print\n";
+
+class CaptureFromManagement : public Capture {
+protected:
+    void SetUp() override {
+        Capture::SetUp();
+        m_jvm = std::make_unique<StandInJvm>(&m_env);
+        StandInJvm::s_printText = kDump;
+        StandInJvm::s_dumpText = kConsolePrint;
+        StandInJvm::OfferManagement(0x20030000, 0x20030000, 38);
+    }
+    void TearDown() override {
+        m_jvm.reset();
+        Capture::TearDown();
+    }
+    std::unique_ptr<StandInJvm> m_jvm;
+};
+
+struct ManagementCase {
+    const char* name;
+    jint answered;  // the version JVM_GetManagement answers
+    jint reported;  // what the table's version entry says
+    int entry;      // where the executor sits
+    StandInJvm::Executor executor;
+    bool fromManagement;  // else the capture goes on to the console print
+};
+void PrintTo(const ManagementCase& c, std::ostream* os) { *os << c.name; }
+class ManagementTable : public CaptureFromManagement, public ::testing::WithParamInterface<ManagementCase> {};
+
+TEST_P(ManagementTable, ConfirmedLayoutsAnswerThePrintOthersGoOn) {
+    const ManagementCase& c = GetParam();
+    StandInJvm::OfferManagement(c.answered, c.reported, c.entry);
+    StandInJvm::s_executor = c.executor;
+    EXPECT_EQ(c.fromManagement ? kDump : kConsolePrint, CaptureHere());
+    EXPECT_EQ(c.fromManagement ? 0 : 1, StandInJvm::s_iDumps);
+    const bool bAsked = !StandInJvm::s_commands.empty() && StandInJvm::s_commands.front() == "Thread.print";
+    EXPECT_EQ(c.fromManagement || c.executor != StandInJvm::Executor::kText, bAsked);
+    EXPECT_EQ("", m_console);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ManagementTable,
+    ::testing::Values(
+        ManagementCase{"jdk21_on", 0x20040000, 0x20040000, 39, StandInJvm::Executor::kText, true},
+        ManagementCase{"jdk14_to_20", 0x20030000, 0x20030000, 38, StandInJvm::Executor::kText, true},
+        ManagementCase{"jdk10_to_11", 0x20020000, 0x20020000, 37, StandInJvm::Executor::kText, true},
+        ManagementCase{"jdk8", 0x20010203, 0x20010203, 39, StandInJvm::Executor::kText, true},
+        ManagementCase{"unknown_version", 0x20050000, 0x20050000, 40, StandInJvm::Executor::kText, false},
+        ManagementCase{"version_not_confirmed", 0x20030000, 0x20020000, 38, StandInJvm::Executor::kText, false},
+        ManagementCase{"executor_answers_null", 0x20030000, 0x20030000, 38, StandInJvm::Executor::kNull, false},
+        ManagementCase{"executor_throws", 0x20030000, 0x20030000, 38, StandInJvm::Executor::kThrow, false}),
+    [](const ::testing::TestParamInfo<ManagementCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CaptureFromManagement, ConsoleIsNeverSwitchedAndKeepsWhatTheApplicationPrints) {
+    static FileId s_during;
+    StandInJvm::s_onPrint = [] {
+        s_during = StdoutTarget();
+        const char aLine[] = "application line\n";
+        EXPECT_EQ(static_cast<ssize_t>(sizeof aLine - 1), ::write(1, aLine, sizeof aLine - 1));
+    };
+    StdoutCapture console;
+    const FileId before = StdoutTarget();
+    jstring jstr = Java_com_veldmark_corvane_trace_NativeManager_nativeRequestStackDumpPath(
+        m_env.env(), nullptr, m_env.NewString(m_dir.path()));
+    EXPECT_TRUE(s_during == before) << "descriptor 1 was switched";
+    EXPECT_EQ(kDump, m_env.TextOf(jstr));
+    EXPECT_EQ("application line\n", console.Stop());
+}
+
+TEST_F(CaptureFromManagement, FileIsCreatedAndRemovedButHoldsNoDump) {
+    static std::string s_dir;
+    s_dir = m_dir.path();
+    StandInJvm::s_onPrint = [] {
+        const std::vector<std::string> entries = TempDir::EntriesOf(s_dir);
+        ASSERT_EQ(1u, entries.size()) << "the capture file exists while the JVM prints";
+        struct stat s {};
+        ASSERT_EQ(0, ::stat((s_dir + "/" + entries[0]).c_str(), &s));
+        EXPECT_EQ(0, s.st_size);
+        EXPECT_EQ(0600u, s.st_mode & 0777);
+    };
+    EXPECT_EQ(kDump, CaptureHere());
+}
+
+struct DirectoryCase {
+    const char* name;
+    const char* below;  // the directory, below the test's own
+    bool plantFile;     // a plain file sits where the directory should be
+};
+void PrintTo(const DirectoryCase& c, std::ostream* os) { *os << c.name; }
+class ManagementDirectory : public CaptureFromManagement, public ::testing::WithParamInterface<DirectoryCase> {};
+
+TEST_P(ManagementDirectory, FailureAnswersItsTextAndPrintsTheStacksToTheConsole) {
+    if (GetParam().plantFile) m_dir.Write(GetParam().below, "not a directory\n");
+    EXPECT_EQ(kOpenFailed, CaptureIn(m_dir.File(GetParam().below)));
+    EXPECT_EQ(kDump, m_console) << "the print from memory goes to the console";
+    EXPECT_EQ(0, StandInJvm::s_iDumps);
+    if (GetParam().plantFile) ::unlink(m_dir.File(GetParam().below).c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ManagementDirectory,
+                         ::testing::Values(DirectoryCase{"missing", "missing", false},
+                                           DirectoryCase{"not_a_directory", "plain", true}),
+                         [](const ::testing::TestParamInfo<DirectoryCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Code that a capture runs on its own thread and that captures again gets the fallback at
+// once instead of waiting for the lock its own thread holds.
+TEST_F(CaptureFromManagement, CaptureFromInsideACaptureAnswersTheFallbackAtOnce) {
+    static FakeEnv* s_pEnv;
+    static std::string s_inner;
+    static std::string s_dir;
+    s_pEnv = &m_env;
+    s_dir = m_dir.path();
+    StandInJvm::s_onPrint = [] {
+        jstring jstr = Java_com_veldmark_corvane_trace_NativeManager_nativeRequestStackDumpPath(
+            s_pEnv->env(), nullptr, s_pEnv->NewString(s_dir));
+        s_inner = s_pEnv->TextOf(jstr);
+    };
+    EXPECT_EQ(kDump, CaptureHere());
+    EXPECT_EQ(kFallback, s_inner);
+    EXPECT_EQ(1u, StandInJvm::s_commands.size());
+}
+
+// A descriptor 1 that is open for reading only (the process started without a console and
+// the number was reused by a file) is never switched nor written.
+class ReadOnlyConsole {
+public:
+    ReadOnlyConsole() : m_iSaved(::dup(1)) {
+        const int iReadOnly = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        ::dup2(iReadOnly, 1);
+        ::close(iReadOnly);
+    }
+    ~ReadOnlyConsole() {
+        ::dup2(m_iSaved, 1);
+        ::close(m_iSaved);
+    }
+    ReadOnlyConsole(const ReadOnlyConsole&) = delete;
+    ReadOnlyConsole& operator=(const ReadOnlyConsole&) = delete;
+
+private:
+    int m_iSaved;
+};
+
+TEST_F(Capture, ConsoleOpenForReadingOnlyIsNeverSwitched) {
+    std::string result;
+    FileId during;
+    {
+        ReadOnlyConsole noConsole;
+        const FileId before = StdoutTarget();
+        result = m_env.TextOf(Java_com_veldmark_corvane_trace_NativeManager_nativeRequestStackDumpPath(
+            m_env.env(), nullptr, m_env.NewString(m_dir.path())));
+        during = StdoutTarget();
+        EXPECT_TRUE(during == before);
+    }
+    EXPECT_EQ(kSwitchFailed, result);
+    EXPECT_EQ(0, g_prints) << "the stacks are not printed without a console";
+}
+
+TEST_F(CaptureFromManagement, FailureWithAConsoleOpenForReadingOnlyWritesNothing) {
+    std::string result;
+    {
+        ReadOnlyConsole noConsole;
+        result = m_env.TextOf(Java_com_veldmark_corvane_trace_NativeManager_nativeRequestStackDumpPath(
+            m_env.env(), nullptr, m_env.NewString(m_dir.File("missing"))));
+    }
+    EXPECT_EQ(kOpenFailed, result);
+    EXPECT_TRUE(StandInJvm::s_commands.empty()) << "the stacks are not printed without a console";
+}
+
+// The capture file goes away although its directory was renamed while the JVM printed.
+TEST_F(Capture, RenamedDirectoryKeepsNoCaptureFile) {
+    static std::string s_dir;
+    static std::string s_moved;
+    s_dir = m_dir.path();
+    s_moved = m_dir.path() + ".moved";
+    corvane::jvm::g_jvmExports = [] {
+        return corvane::jvm::JvmExports{nullptr, [](JNIEnv* pEnv, jclass jc) {
+                                            ASSERT_EQ(0, ::rename(s_dir.c_str(), s_moved.c_str()));
+                                            StandInPrint(pEnv, jc);
+                                        }};
+    };
+    const std::string result = CaptureHere();
+    const std::vector<std::string> left = TempDir::EntriesOf(s_moved);
+    ASSERT_EQ(0, ::rename(s_moved.c_str(), s_dir.c_str()));
+    EXPECT_EQ(kDump, result);
+    EXPECT_TRUE(left.empty()) << "a capture file remained in the moved directory";
 }
 
 // The directory-less capture entry of the Solaris builds shares everything from the

@@ -32,11 +32,18 @@ TEST_F(LoadHooks, JvmOnLoadKeepsTheProfilerInterface) {
     EXPECT_EQ(&jvmpi.table, jvmpi_interface);
 }
 
-TEST_F(LoadHooks, JvmOnLoadFailsWhenTheJvmRefusesTheInterface) {
+// Every current JVM refuses JVMPI: the JVM must still start, with the natives answering as
+// they do without the interface.
+TEST_F(LoadHooks, JvmOnLoadAcceptsAJvmThatRefusesTheInterface) {
     FakeJavaVm vm(nullptr);
-    EXPECT_EQ(-1, JVM_OnLoad(vm.vm(), nullptr, nullptr));
+    EXPECT_EQ(0, JVM_OnLoad(vm.vm(), nullptr, nullptr));
     EXPECT_EQ(nullptr, jvmpi_interface);
     EXPECT_EQ(0, Java_com_veldmark_corvane_trace_NativeManager_nativeGetCurrentThreadCPUTime(nullptr, nullptr));
+}
+
+TEST_F(LoadHooks, JvmOnLoadFailsOnlyWithoutAJvmToAsk) {
+    EXPECT_EQ(-1, JVM_OnLoad(nullptr, nullptr, nullptr));
+    EXPECT_EQ(nullptr, jvmpi_interface);
 }
 
 TEST_F(LoadHooks, NativeInitChangesNoLaterAnswer) {

@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
             texts::kOpenFailed, 1, true},
         Row{"open_fails",
             [](ScriptedDump&) {
-                g_os.open = [](const char*, int, unsigned int) { return FailWith(EACCES); };
+                g_os.openAt = [](int, const char*, int, unsigned int) { return FailWith(EACCES); };
             },
             texts::kOpenFailed, 1, true},
         Row{"dup_fails", [](ScriptedDump&) { g_os.dup = [](int) { return FailWith(EMFILE); }; },
@@ -107,9 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
             texts::kSwitchFailed, 1, true},
         Row{"reopen_fails",
             [](ScriptedDump&) {
-                g_os.open = [](const char* pPath, int iFlags, unsigned int uMode) {
+                g_os.openAt = [](int iDir, const char* pName, int iFlags, unsigned int uMode) {
                     if ((iFlags & O_CREAT) == 0) return FailWith(ENOENT);
-                    return ::open(pPath, iFlags, static_cast<mode_t>(uMode));
+                    return ::openat(iDir, pName, iFlags, static_cast<mode_t>(uMode));
                 };
             },
             texts::kFstatFailed, 2, true},
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
             texts::kFallback, 1, false}),
     [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
-TEST(GeneratedDumpFile, IsTheGeneratedNameCreatedExclusivelyWithMode0666) {
+TEST(GeneratedDumpFile, IsTheGeneratedNameCreatedExclusivelyForItsOwnerOnly) {
     OsSeamScope seam;
     static std::string s_name;
     static int s_iCreateFlags;
@@ -134,13 +134,18 @@ TEST(GeneratedDumpFile, IsTheGeneratedNameCreatedExclusivelyWithMode0666) {
         s_name = pName != nullptr ? pName : "";
         return pName;
     };
-    g_os.open = [](const char* pPath, int iFlags, unsigned int uMode) {
+    static std::string s_dir;
+    g_os.openDir = [](const char* pPath) {
+        s_dir = pPath;
+        return ::open(pPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    };
+    g_os.openAt = [](int iDir, const char* pName, int iFlags, unsigned int uMode) {
         if ((iFlags & O_CREAT) != 0) {
-            EXPECT_EQ(s_name, pPath) << "the generated name is used unchanged";
+            EXPECT_EQ(s_name, s_dir + "/" + pName) << "the generated name is used unchanged";
             s_iCreateFlags = iFlags;
             s_uMode = uMode;
         }
-        return ::open(pPath, iFlags, static_cast<mode_t>(uMode));
+        return ::openat(iDir, pName, iFlags, static_cast<mode_t>(uMode));
     };
     ScriptedDump dump(kDump);
     FakeEnv env;
@@ -149,7 +154,7 @@ TEST(GeneratedDumpFile, IsTheGeneratedNameCreatedExclusivelyWithMode0666) {
                          env.env(), nullptr)));
     EXPECT_EQ(O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW,
               s_iCreateFlags & (O_ACCMODE | O_CREAT | O_EXCL | O_NOFOLLOW | O_TRUNC));
-    EXPECT_EQ(0666u, s_uMode);
+    EXPECT_EQ(0600u, s_uMode);
 }
 
 }  // namespace

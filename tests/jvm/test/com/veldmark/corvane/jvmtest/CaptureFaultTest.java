@@ -32,10 +32,6 @@ import org.junit.jupiter.params.provider.MethodSource;
  * child as nobody (setpriv), never from mode bits alone.
  */
 class CaptureFaultTest {
-    static final String DUP_FAILED =
-            "Trace Error: Stack trace sent to the console; output could not be captured. Stdout dup failed";
-    static final String FALLBACK = "Trace Error: Stack trace sent to the console; output could not be captured.\n"
-            + "Start as service or redirect console output for Corvane integrated trace.";
     /** A descriptor limit low enough to use up quickly, high enough for the JVM to start. */
     private static final int DESCRIPTOR_LIMIT = 256;
     private static final List<String> DROP_TO_NOBODY =
@@ -46,14 +42,14 @@ class CaptureFaultTest {
     private static final int PATH_MAX = 4096;
 
     /**
-     * Exactly k descriptors free at the capture. None: the capture file cannot be opened. One: it is
-     * opened, and saving descriptor 1 fails. Two: the capture works, only the wait for writers (which
-     * needs an inotify descriptor) is skipped.
+     * Exactly k descriptors free at the capture. None or one: the directory and the capture file in it
+     * cannot both be opened. Two: the capture works (the dump comes from memory, the console is never
+     * copied).
      */
     @ParameterizedTest(name = "{0} descriptors free")
     @CsvSource(nullValues = "captured", value = {
         "0, " + Dumps.OPEN_FAILED,
-        "1, " + DUP_FAILED,
+        "1, " + Dumps.OPEN_FAILED,
         "2, captured",
     })
     void descriptorLimitReached(int free, String expected, @TempDir Path tmp) throws Exception {
@@ -178,20 +174,18 @@ class CaptureFaultTest {
     }
 
     /**
-     * A 16 KiB tmpfs, and 300 parked threads besides, so that the dump (some hundreds of KiB) fills
-     * the file system part way: the write of the dump fails with ENOSPC, the partial file is removed
-     * and the whole dump goes to the console.
+     * A 16 KiB tmpfs, and 300 parked threads besides, so that the dump (some hundreds of KiB) could
+     * never fit in it: the dump comes from the JVM's memory and is not written to the capture file,
+     * so the capture answers it whole, and the file system is left empty.
      */
     @Test
-    void fileSystemFullMidDumpSendsTheStacksToTheConsole(@TempDir Path tmp) throws Exception {
+    void fileSystemTooSmallForTheDumpStillAnswersItWhole(@TempDir Path tmp) throws Exception {
         Path dir = Files.createDirectory(tmp.resolve("small-tmpfs"));
         Path out = Files.createDirectory(tmp.resolve("out"));
         mount(List.of("-t", "tmpfs", "-o", "size=16k,mode=0777", "corvane-full", dir.toString()), dir);
         try {
             ChildJvm child = runChild(List.of(), Map.of(), out, dir.toString(), 1, "all", 300);
-            String console = assertSentToConsole(child, out, FALLBACK);
-            assertTrue(console.length() > 4 * 16 * 1024, () -> "dump of " + console.length()
-                    + " characters would not have filled 16 KiB");
+            assertCaptured(child, out, 1);
             Dumps.assertEmptyDirectory(dir);
         } finally {
             unmount(dir);

@@ -37,9 +37,8 @@ class StackDumpConsoleTest {
     }
 
     /**
-     * Lines printed around two captures reach stdout in order, and nothing else does. With java.base
-     * alone there is no DiagnosticCommand: JDK 17 still prints through JVM_DumpAllStacks; JDK 25 has
-     * no way to print, so the capture answers "Read failed", prints nothing and leaves no exception.
+     * Lines printed around two captures reach stdout in order, and nothing else does. The JVM's
+     * management interface answers the thread print with all modules and with java.base alone.
      */
     @ParameterizedTest(name = "{0}")
     @MethodSource("moduleSets")
@@ -55,18 +54,10 @@ class StackDumpConsoleTest {
         Dumps.assertEmptyDirectory(out.resolve("captures"));
     }
 
-    /**
-     * A capture's answer in a child started with these module options: a whole dump, or, where the
-     * JVM has no way to print (JDK 25 with java.base alone), "Read failed".
-     */
+    /** A capture's answer in a child started with these module options: a whole dump. */
     private static void assertCaptureAnswer(String answer, List<String> options) {
-        boolean withManagement = options.size() == 1;
-        if (withManagement || Runtime.version().feature() < 25) {
-            Dumps.assertShowsParked(answer, StackDumpMain.PARKED_NAME);
-            Dumps.assertComplete(answer, withManagement);
-        } else {
-            assertEquals(Dumps.READ_FAILED, answer);
-        }
+        Dumps.assertShowsParked(answer, StackDumpMain.PARKED_NAME);
+        Dumps.assertComplete(answer, true);
     }
 
     @Test

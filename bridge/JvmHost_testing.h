@@ -1,0 +1,22 @@
+// The JVM's exports as the library finds them in the process. Tests put stand-ins here.
+#pragma once
+
+#include "bridge/JvmHost.h"
+#include "bridge/ManagementInterface.h"
+
+namespace corvane::jvm {
+
+struct JvmExports {
+    GetManagementFn getManagement;  // JVM_GetManagement, or null
+    DumpAllStacksFn dumpAllStacks;  // JVM_DumpAllStacks, or null
+};
+
+// Looks the exports up in the JVM library already loaded in the process (never loads one,
+// never imports them: a JVM that dropped an export must still load this library). Defined
+// per platform.
+JvmExports LoadedJvmExports();
+
+// Where the library takes the exports from: LoadedJvmExports, unless a test put a stand-in.
+extern JvmExports (*g_jvmExports)();
+
+}  // namespace corvane::jvm

@@ -1,0 +1,97 @@
+// A stand-in for the JVM's exports, installed for the length of a scope:
+// - a management table of a chosen layout, whose diagnostic-command executor answers a set
+//   text to "Thread.print" (or null, or throws), and records the commands it was given;
+// - JVM_DumpAllStacks, which writes a set text to a set descriptor (the JVM's console).
+// By default there is no management table and the print of all stacks is there.
+#pragma once
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "bridge/JvmHost_testing.h"
+#include "tests/fakes/FakeJni.h"
+
+namespace corvane::test {
+
+class StandInJvm {
+public:
+    enum class Executor { kText, kNull, kThrow };
+
+    explicit StandInJvm(FakeEnv* pEnv) : m_saved(jvm::g_jvmExports) {
+        s_pEnv = pEnv;
+        s_jiAnswered = 0;
+        s_bDump = true;
+        s_dumpText.clear();
+        s_iDumpFd = 1;
+        s_iDumps = 0;
+        s_printText.clear();
+        s_executor = Executor::kText;
+        s_commands.clear();
+        s_onPrint = nullptr;
+        s_onDump = nullptr;
+        jvm::g_jvmExports = &Exports;
+    }
+    ~StandInJvm() { jvm::g_jvmExports = m_saved; }
+    StandInJvm(const StandInJvm&) = delete;
+    StandInJvm& operator=(const StandInJvm&) = delete;
+
+    // JVM_GetManagement answers jiVersion (and null for any other); the table's version entry
+    // reports jiReported; the executor sits at entry iEntry.
+    static void OfferManagement(jint jiVersion, jint jiReported, int iEntry) {
+        for (void*& p : s_table) p = nullptr;
+        s_jiAnswered = jiVersion;
+        s_jiReported = jiReported;
+        s_table[2] = reinterpret_cast<void*>(&GetVersion);
+        s_table[iEntry] = reinterpret_cast<void*>(&Execute);
+    }
+    static void WithoutDumpAllStacks() { s_bDump = false; }
+
+    static inline FakeEnv* s_pEnv = nullptr;
+    static inline std::string s_printText;   // the executor's answer to "Thread.print"
+    static inline Executor s_executor = Executor::kText;
+    static inline std::vector<std::string> s_commands;  // every command line it was given
+    static inline void (*s_onPrint)() = nullptr;        // runs inside "Thread.print"
+    static inline std::string s_dumpText;               // what JVM_DumpAllStacks writes
+    static inline int s_iDumpFd = 1;
+    static inline int s_iDumps = 0;
+    static inline void (*s_onDump)() = nullptr;  // runs inside JVM_DumpAllStacks
+
+private:
+    static jvm::JvmExports Exports() {
+        return jvm::JvmExports{&GetManagement, s_bDump ? &DumpAllStacks : nullptr};
+    }
+    static void* JNICALL GetManagement(jint jiVersion) {
+        return s_jiAnswered != 0 && jiVersion == s_jiAnswered ? static_cast<void*>(s_table) : nullptr;
+    }
+    static jint JNICALL GetVersion(JNIEnv*) { return s_jiReported; }
+    static jstring JNICALL Execute(JNIEnv* pEnv, jstring jstrCommand) {
+        s_commands.push_back(s_pEnv->TextOf(jstrCommand));
+        if (s_commands.back() != "Thread.print") return nullptr;
+        if (s_onPrint != nullptr) s_onPrint();
+        if (s_executor == Executor::kThrow) {
+            s_pEnv->Raise();
+            return nullptr;
+        }
+        return s_executor == Executor::kText ? pEnv->NewStringUTF(s_printText.c_str()) : nullptr;
+    }
+    static void JNICALL DumpAllStacks(JNIEnv*, jclass) {
+        ++s_iDumps;
+        if (s_onDump != nullptr) s_onDump();
+        std::size_t uDone = 0;
+        while (uDone < s_dumpText.size()) {
+            const ssize_t iWritten = ::write(s_iDumpFd, s_dumpText.data() + uDone, s_dumpText.size() - uDone);
+            if (iWritten <= 0) return;
+            uDone += static_cast<std::size_t>(iWritten);
+        }
+    }
+
+    jvm::JvmExports (*m_saved)();
+    static inline jint s_jiAnswered = 0;
+    static inline jint s_jiReported = 0;
+    static inline bool s_bDump = true;
+    static inline void* s_table[48] = {};
+};
+
+}  // namespace corvane::test
