@@ -13,14 +13,7 @@ set(CORVANE_SOURCES ${CORVANE_POSIX_SOURCES} ${CORVANE_FULL_SET_SOURCES}
 # Windows performance-data walk (platform-neutral code, tested on every build).
 set(CORVANE_TEST_ONLY_SOURCES capture/StackDumpGenerated.cpp metrics/windows/PerfDataWalk.cpp)
 
+include(${CMAKE_SOURCE_DIR}/targets/elf_library.cmake)
 function(corvane_finish_library target)
-  set_target_properties(${target} PROPERTIES
-    OUTPUT_NAME Corvane PREFIX "" SUFFIX ".so.0" NO_SONAME ON
-    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-  target_link_options(${target} PRIVATE
-    -Wl,-soname,Corvane.so.0
-    -Wl,--version-script=${CMAKE_SOURCE_DIR}/targets/linux/Corvane.map
-    -Wl,-z,defs -Wl,--as-needed
-    -static-libstdc++ -static-libgcc)
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/targets/linux/Corvane.map)
+  corvane_link_elf_library(${target} Corvane.so.0 ${CMAKE_SOURCE_DIR}/targets/linux/Corvane.map)
 endfunction()

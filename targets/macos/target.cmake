@@ -18,21 +18,19 @@ if(NOT APPLE)
 endif()
 set(CORVANE_TEST_ONLY_SOURCES "")
 
+include(${CMAKE_SOURCE_DIR}/targets/elf_library.cmake)
 function(corvane_finish_library target)
-  set_target_properties(${target} PROPERTIES
-    OUTPUT_NAME Corvane PREFIX "lib" SUFFIX ".jnilib"
-    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   if(APPLE)
     # ld64: only the listed names are exported (C names with their leading underscore);
     # undefined symbols are errors. The JVM's JVM_DumpAllStacks is looked up at run time.
     set(exports ${CMAKE_SOURCE_DIR}/targets/macos/Corvane.exports)
+    set_target_properties(${target} PROPERTIES
+      OUTPUT_NAME Corvane PREFIX "lib" SUFFIX ".jnilib"
+      LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
     target_link_options(${target} PRIVATE
       -Wl,-exported_symbols_list,${exports} -Wl,-undefined,error)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${exports})
   else()
-    set(exports ${CMAKE_SOURCE_DIR}/targets/macos/Corvane.map)
-    target_link_options(${target} PRIVATE
-      -Wl,-soname,libCorvane.jnilib -Wl,--version-script=${exports}
-      -Wl,-z,defs -Wl,--as-needed -static-libstdc++ -static-libgcc)
+    corvane_link_elf_library(${target} libCorvane.jnilib ${CMAKE_SOURCE_DIR}/targets/macos/Corvane.map)
   endif()
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${exports})
 endfunction()
