@@ -1,7 +1,8 @@
 # Sources every POSIX build (Linux, macOS, Solaris) shares: the load hook and process-wide
 # values, the JVM services, the capture with its directory, and the process metrics. Each
 # build's target.cmake adds its own back-ends; CORVANE_FULL_SET_SOURCES are the natives of
-# the full set that the Solaris set lacks or answers with 0 (Linux and macOS).
+# the full set that the Solaris set lacks or answers with 0 (Linux and macOS), tested by
+# CORVANE_FULL_SET_UNIT_TESTS (under tests/unit/).
 set(CORVANE_POSIX_SOURCES
   bridge/Corvane.cpp
   bridge/JvmHost.cpp
@@ -24,3 +25,4 @@ set(CORVANE_FULL_SET_SOURCES
   metrics/SystemCpu_sampler.cpp
   metrics/TimeAsPercent.cpp
 )
+set(CORVANE_FULL_SET_UNIT_TESTS FullSetTest.cpp GcSwitchTest.cpp TimeAsPercentTest.cpp)

@@ -12,6 +12,10 @@ set(CORVANE_SOURCES ${CORVANE_POSIX_SOURCES} ${CORVANE_FULL_SET_SOURCES}
 # Compiled into the unit tests only: the capture entry of the Solaris builds, and the
 # Windows performance-data walk (platform-neutral code, tested on every build).
 set(CORVANE_TEST_ONLY_SOURCES capture/StackDumpGenerated.cpp metrics/windows/PerfDataWalk.cpp)
+# This build's own unit tests (under tests/unit/), beside those every build runs.
+set(CORVANE_UNIT_TESTS ${CORVANE_FULL_SET_UNIT_TESTS}
+  CaptureTest.cpp CpuUsageLinuxTest.cpp ModifiedUtf8Test.cpp PerfDataWalkTest.cpp ProcStatTest.cpp
+  StackDumpGeneratedTest.cpp ThreadPrintWriterTest.cpp WriterWaitTest.cpp)
 
 include(${CMAKE_SOURCE_DIR}/targets/elf_library.cmake)
 function(corvane_finish_library target)

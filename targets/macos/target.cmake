@@ -17,6 +17,9 @@ if(NOT APPLE)
   list(APPEND CORVANE_SOURCES jni/macos/MachHostStandIn.cpp)
 endif()
 set(CORVANE_TEST_ONLY_SOURCES "")
+# This build's own unit tests (under tests/unit/), beside those every build runs.
+set(CORVANE_UNIT_TESTS ${CORVANE_FULL_SET_UNIT_TESTS}
+  CpuUsageMacosTest.cpp MacosBuildTest.cpp ConsoleSwitchMacosTest.cpp)
 
 include(${CMAKE_SOURCE_DIR}/targets/elf_library.cmake)
 function(corvane_finish_library target)

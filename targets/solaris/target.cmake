@@ -10,6 +10,8 @@ set(CORVANE_DEFINES CORVANE_SOLARIS)
 set(CORVANE_EXPORT_TOOL nm)
 set(CORVANE_SOURCES ${CORVANE_SOLARIS_SOURCES})
 set(CORVANE_TEST_ONLY_SOURCES "")
+# This build's own unit tests (under tests/unit/), beside those every build runs.
+set(CORVANE_UNIT_TESTS SolarisBuildTest.cpp StackDumpGeneratedTest.cpp)
 
 include(${CMAKE_SOURCE_DIR}/targets/elf_library.cmake)
 function(corvane_finish_library target)

@@ -30,6 +30,16 @@ set(CORVANE_SOURCES
   metrics/windows/SystemCpu_windows.cpp
 )
 set(CORVANE_TEST_ONLY_SOURCES)
+# This build's unit tests (under tests/unit/): its own in windows/, run under Wine.
+set(CORVANE_UNIT_TESTS
+  PerfDataWalkTest.cpp
+  windows/CaptureWindowsTest.cpp
+  windows/CpuUsageWindowsTest.cpp
+  windows/LoadHooksWindowsTest.cpp
+  windows/PerfDataReaderTest.cpp
+  windows/ProcessMetricsWindowsTest.cpp
+  windows/SendTimeoutWindowsTest.cpp
+)
 
 function(corvane_finish_library target)
   set_target_properties(${target} PROPERTIES
