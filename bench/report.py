@@ -30,10 +30,20 @@ LIBRARY = os.path.join(BUILD, "Corvane.so.0")
 FLOOR = os.path.join(BUILD, "bench", "libcorvane_benchfloor.so")
 GBENCH = os.path.join(BUILD, "bench", "corvane_bench")
 CLASSES = os.path.join(BUILD, "bench-java", "report-classes")
-JDKS = {
-    "17": "/usr/lib/jvm/java-17-openjdk-amd64",
-    "25": "/usr/lib/jvm/temurin-25-jdk-amd64",
-}
+
+
+def read_jdks(path):
+    """The JDK homes of targets/jdks.env by feature release: {"17": "/usr/lib/jvm/...", ...}."""
+    jdks = {}
+    with open(path) as f:
+        for line in f:
+            m = re.match(r"CORVANE_JDK(\d+)_HOME=(.*)$", line.strip())
+            if m:
+                jdks[m.group(1)] = m.group(2)
+    return jdks
+
+
+JDKS = read_jdks(os.path.join(ROOT, "targets", "jdks.env"))
 DUMP_OPS = {"PrintThreads", "PrintJNI", "FindDeadlocks", "ThreadDump"}
 GAP_NS = 150_000_000  # PauseBench.GAP_MS
 SAFEPOINT = re.compile(r'\[(\d+)ns\].*Safepoint "(\w+)".*Total: (\d+) ns')

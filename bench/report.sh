@@ -13,7 +13,7 @@ fi
 cmake --preset linux >/dev/null
 cmake --build --preset linux
 
-jdk17=/usr/lib/jvm/java-17-openjdk-amd64
+jdk17=$CORVANE_JDK17_HOME
 classes="$PWD/build/linux/bench-java/report-classes"
 rm -rf "$classes"
 mapfile -t sources < <(find tests/jvm/java -name '*.java')

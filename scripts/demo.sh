@@ -9,8 +9,8 @@ cmake --build --preset linux
 
 library="$PWD/build/linux/Corvane.so.0"
 classes="$PWD/build/linux/demo/classes"
-jdk17=/usr/lib/jvm/java-17-openjdk-amd64
-jdk25=/usr/lib/jvm/temurin-25-jdk-amd64
+jdk17=$CORVANE_JDK17_HOME
+jdk25=$CORVANE_JDK25_HOME
 
 echo
 echo "===== JDK 17 ====="

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what the Linux build, its tests, the demo and the benchmarks need, only what is
-# missing (apt-get update runs only then). Safe to run again. Sourcing it also exports
-# JAVA_HOME (JDK 17) for CMake's FindJNI and the scripts.
+# missing (apt-get update runs only then). Safe to run again. Sourcing it also sets the JDK
+# locations of targets/jdks.env (CORVANE_JDK17_HOME, CORVANE_JDK25_HOME) and exports
+# JAVA_HOME (JDK 17 unless set).
 #
-# JDK 25 (Temurin) is not a Debian package: tests on it run when it is installed at
-# /usr/lib/jvm/temurin-25-jdk-amd64 and are skipped otherwise.
+# JDK 25 (Temurin) is not a Debian package: tests on it run when it is installed where
+# targets/jdks.env says and are skipped otherwise.
 
 corvane_packages=(
     cmake
@@ -49,7 +50,8 @@ corvane_setup() {
     fi
 }
 
-export JAVA_HOME="${JAVA_HOME:-/usr/lib/jvm/java-17-openjdk-amd64}"
+source "$(dirname "${BASH_SOURCE[0]}")/../targets/jdks.env"
+export JAVA_HOME="${JAVA_HOME:-$CORVANE_JDK17_HOME}"
 
 if [[ "${BASH_SOURCE[0]}" == "$0" ]]; then
     set -euo pipefail

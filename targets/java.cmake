@@ -1,6 +1,6 @@
 # Java sources compiled by JDK 17's javac (release 17, every lint warning an error) into a
 # class folder made afresh, for the JVM tests and the demo.
-set(CORVANE_JDK17_HOME "/usr/lib/jvm/java-17-openjdk-amd64" CACHE PATH "JDK 17 used to compile and run the JVM tests")
+include(${CMAKE_CURRENT_LIST_DIR}/jdks.cmake)
 
 # corvane_add_java_classes(TARGET CLASSES COMMENT [CLASSPATH path] SOURCES file...): a target
 # built by default that compiles SOURCES into the folder CLASSES.

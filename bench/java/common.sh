@@ -7,8 +7,8 @@ source scripts/setup.sh
 cmake --preset linux >/dev/null
 cmake --build --preset linux
 
-jdk17=/usr/lib/jvm/java-17-openjdk-amd64
-jdk25=/usr/lib/jvm/temurin-25-jdk-amd64
+jdk17=$CORVANE_JDK17_HOME
+jdk25=$CORVANE_JDK25_HOME
 library="$PWD/build/linux/Corvane.so.0"
 floor="$PWD/build/linux/bench/libcorvane_benchfloor.so"
 
