@@ -10,7 +10,7 @@
 
 #include "bridge/Corvane.h"
 #include "bridge/OsSeam.h"
-#include "capture/CaptureNames.h"
+#include "capture/CaptureFile.h"
 #include "metrics/ProcessMetrics.h"
 #include "tests/fakes/OsSeamScope.h"
 #include "tests/fakes/ScriptedTimes.h"
@@ -59,15 +59,18 @@ TEST(MacosCapture, CreatesTheFileReadWriteAndCreated) {
     OsSeamScope seam;
     static int s_iFlags;
     static unsigned int s_uMode;
-    corvane::g_os.open = [](const char*, int iFlags, unsigned int uMode) {
+    corvane::g_os.openDir = [](const char*) { return 100; };  // a directory that is never used
+    corvane::g_os.openAt = [](int, const char*, int iFlags, unsigned int uMode) {
         s_iFlags = iFlags;
         s_uMode = uMode;
         return -1;
     };
-    corvane::capture::CreateCaptureFile("/nonexistent/capture");
+    corvane::g_os.close = [](int) { return 0; };
+    corvane::capture::CaptureFile file;
+    EXPECT_FALSE(file.Create("/nonexistent/capture"));
     EXPECT_EQ(O_RDWR | O_CREAT, s_iFlags & (O_ACCMODE | O_CREAT | O_TRUNC));
     EXPECT_EQ(O_EXCL | O_NOFOLLOW | O_CLOEXEC, s_iFlags & (O_EXCL | O_NOFOLLOW | O_CLOEXEC));
-    EXPECT_EQ(0666u, s_uMode);
+    EXPECT_EQ(0600u, s_uMode);
 }
 
 }  // namespace

@@ -16,10 +16,6 @@
 #include "tests/fakes/FakeJni.h"
 #include "tests/fakes/OsSeamScope.h"
 
-namespace corvane::jvm {
-bool WriteToConsole(int iConsoleFd, const char* pText, std::size_t uLength);  // bridge/JvmHost_windows.cpp
-}  // namespace corvane::jvm
-
 namespace {
 
 using corvane::test::FakeEnv;
@@ -59,6 +55,7 @@ private:
 using SetDumpFn = void (*)(const char*);
 using SetDuringDumpFn = void (*)(void (*)());
 using DumpCallsFn = int (*)();
+using SetManagementFn = void (*)(jint);
 using WriteFn = int(__cdecl*)(int, const void*, unsigned int);
 using OsHandleFn = intptr_t(__cdecl*)(int);
 
@@ -75,8 +72,12 @@ protected:
         m_ucrtOsHandle = reinterpret_cast<OsHandleFn>(reinterpret_cast<void*>(GetProcAddress(hUcrt, "_get_osfhandle")));
         m_setDuringDump = reinterpret_cast<SetDuringDumpFn>(
             reinterpret_cast<void*>(GetProcAddress(m_hJvm, "StandInSetDuringDump")));
+        m_setManagement = reinterpret_cast<SetManagementFn>(
+            reinterpret_cast<void*>(GetProcAddress(m_hJvm, "StandInSetManagement")));
+        m_executions = reinterpret_cast<DumpCallsFn>(reinterpret_cast<void*>(GetProcAddress(m_hJvm, "StandInExecutions")));
         m_setDump(nullptr);
         m_setDuringDump(nullptr);
+        m_setManagement(0);  // a JVM that prints only to its console, unless a test offers the table
         m_iCallsBefore = m_dumpCalls();
     }
     int DumpsSinceSetUp() const { return m_dumpCalls() - m_iCallsBefore; }
@@ -91,6 +92,8 @@ protected:
     SetDumpFn m_setDump = nullptr;
     SetDuringDumpFn m_setDuringDump = nullptr;
     DumpCallsFn m_dumpCalls = nullptr;
+    SetManagementFn m_setManagement = nullptr;
+    DumpCallsFn m_executions = nullptr;
     WriteFn m_ucrtWrite = nullptr;
     OsHandleFn m_ucrtOsHandle = nullptr;
     int m_iCallsBefore = 0;
@@ -102,7 +105,7 @@ TEST_F(WindowsCapture, TheJvmRuntimeIsTheUniversalCrt) {
     EXPECT_STREQ("ucrtbase.dll", corvane::jvm::ImportedCrt(m_hJvm));
     EXPECT_STREQ("ucrtbase.dll", corvane::jvm::JvmRuntime().pModule);
     EXPECT_STREQ("msvcrt.dll", corvane::jvm::ImportedCrt(GetModuleHandleA(nullptr)));
-    EXPECT_NE(nullptr, corvane::jvm::FindDumpAllStacks());
+    EXPECT_NE(nullptr, corvane::jvm::DumpAllStacks());
 }
 
 TEST_F(WindowsCapture, CrLfComesBackAsLfAndTheFileIsGone) {
@@ -186,24 +189,33 @@ TEST_F(WindowsCapture, DumpWithoutLineEndsOrWithLoneCarriageReturns) {
     EXPECT_EQ("a\rb\nc", Capture(m_dir.path()));
 }
 
-TEST_F(WindowsCapture, TheDiagnosticCommandPrintLandsInTheCaptureToo) {
-    // A JVM without JVM_DumpAllStacks: the thread print the library writes itself goes
-    // through the same descriptor of the JVM's runtime as the JVM's own print would.
-    const corvane::jvm::PrintAllStacksFn saved = corvane::jvm::g_printAllStacks;
-    corvane::jvm::g_printAllStacks = [](JNIEnv*, int iConsoleFd, corvane::jvm::PrintedText*) {
-        const char aText[] = "\"worker\" #9\r\n\tat Printed.byTheLibrary\r\n";
-        return corvane::jvm::WriteToConsole(iConsoleFd, aText, sizeof aText - 1);
-    };
-    const std::string dump = Capture(m_dir.path());
-    corvane::jvm::g_printAllStacks = saved;
-    EXPECT_EQ("\"worker\" #9\n\tat Printed.byTheLibrary\n", dump);
+// A JVM whose management interface answers a known version: the print comes from its
+// executor, the console is never switched, and the capture file is gone.
+TEST_F(WindowsCapture, TheManagementInterfacePrintIsTakenFromMemory) {
+    m_setManagement(0x20040000);
+    const int iExecutionsBefore = m_executions();
+    EXPECT_EQ("\"vm-print\" #7 prio=5\n\tat From.management(From.java:7)\n", Capture(m_dir.path()));
+    m_setManagement(0);
+    EXPECT_GE(m_executions() - iExecutionsBefore, 1);
     EXPECT_EQ(0, DumpsSinceSetUp());
+    EXPECT_TRUE(m_dir.Entries().empty());
+}
+
+// An interface version whose layout the library does not know is never called into.
+TEST_F(WindowsCapture, AnUnknownManagementVersionGoesOnToTheConsolePrint) {
+    m_setManagement(0x20050000);
+    const int iExecutionsBefore = m_executions();
+    const std::string dump = Capture(m_dir.path());
+    m_setManagement(0);
+    EXPECT_NE(std::string::npos, dump.find("end of dump"));
+    EXPECT_EQ(iExecutionsBefore, m_executions());
+    EXPECT_EQ(1, DumpsSinceSetUp());
     EXPECT_TRUE(m_dir.Entries().empty());
 }
 
 TEST(WindowsCaptureNoJvm, NoJvmLibraryNoDumpFunctionAndOurOwnRuntime) {
     if (GetModuleHandleA("jvm.dll") != nullptr) GTEST_SKIP() << "a jvm.dll is loaded in this process";
-    EXPECT_EQ(nullptr, corvane::jvm::FindDumpAllStacks());
+    EXPECT_EQ(nullptr, corvane::jvm::DumpAllStacks());
     EXPECT_STREQ("msvcrt.dll", corvane::jvm::JvmRuntime().pModule);
 }
 

@@ -49,8 +49,9 @@ TEST_F(WindowsLoadHooks, JvmOnLoadKeepsOrMissesTheProfilerInterface) {
     EXPECT_EQ(0, JVM_OnLoad(vm.vm(), nullptr, nullptr));
     EXPECT_EQ(&jvmpi.table, jvmpi_interface);
     FakeJavaVm refusing(nullptr);
-    EXPECT_EQ(-1, JVM_OnLoad(refusing.vm(), nullptr, nullptr));
+    EXPECT_EQ(0, JVM_OnLoad(refusing.vm(), nullptr, nullptr)) << "a JVM that refuses JVMPI still starts";
     EXPECT_EQ(nullptr, jvmpi_interface);
+    EXPECT_EQ(-1, JVM_OnLoad(nullptr, nullptr, nullptr));
 }
 
 TEST_F(WindowsLoadHooks, NativeInitChangesNoLaterAnswer) {
