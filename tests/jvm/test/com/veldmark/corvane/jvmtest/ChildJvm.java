@@ -18,8 +18,8 @@ import java.util.concurrent.TimeUnit;
  * Runs a main class in a fresh JVM (this JVM's own java binary, with -Xcheck:jni and the same
  * library), for behaviour that only shows on the C standard streams, at process exit or under
  * another process's limits: optionally started through a command prefix (a lower descriptor
- * limit with prlimit, other credentials with setpriv), with extra environment variables and its
- * own time limit.
+ * limit with prlimit, other credentials with setpriv, stdout closed), with extra environment
+ * variables and its own time limit, or with stdout a pipe left unread.
  */
 final class ChildJvm {
     final int exitCode;
@@ -43,6 +43,20 @@ final class ChildJvm {
 
     static ChildJvm run(List<String> prefix, Map<String, String> environment, List<String> jvmOptions,
             Duration timeout, Class<?> mainClass, String... args) throws Exception {
+        return launch(prefix, environment, jvmOptions, timeout, false, mainClass, args);
+    }
+
+    /**
+     * As {@link #run(List, Class, String...)}, with stdout a pipe that nobody reads: once the pipe
+     * is full, every write to the child's stdout blocks. The answer's stdout is empty.
+     */
+    static ChildJvm runWithStdoutUnread(List<String> jvmOptions, Duration timeout, Class<?> mainClass,
+            String... args) throws Exception {
+        return launch(List.of(), Map.of(), jvmOptions, timeout, true, mainClass, args);
+    }
+
+    private static ChildJvm launch(List<String> prefix, Map<String, String> environment, List<String> jvmOptions,
+            Duration timeout, boolean stdoutUnread, Class<?> mainClass, String... args) throws Exception {
         List<String> cmd = new ArrayList<>(prefix);
         cmd.add(Path.of(System.getProperty("java.home"), "bin", "java").toString());
         cmd.add("-Xcheck:jni");
@@ -66,15 +80,19 @@ final class ChildJvm {
         try {
             ProcessBuilder builder = new ProcessBuilder(cmd)
                     .redirectInput(ProcessBuilder.Redirect.from(new File("/dev/null")))
-                    .redirectOutput(out.toFile())
+                    .redirectOutput(stdoutUnread ? ProcessBuilder.Redirect.PIPE : ProcessBuilder.Redirect.to(out.toFile()))
                     .redirectError(err.toFile());
             builder.environment().putAll(environment);
             Process p = builder.start();
-            if (!p.waitFor(timeout.toMillis(), TimeUnit.MILLISECONDS)) {
-                p.destroyForcibly();
-                p.waitFor(10, TimeUnit.SECONDS);
-                throw new AssertionError("child JVM did not finish in " + timeout + ": " + cmd + "\n--- stderr ---\n"
-                        + read(err));
+            try {
+                if (!p.waitFor(timeout.toMillis(), TimeUnit.MILLISECONDS)) {
+                    p.destroyForcibly();
+                    p.waitFor(10, TimeUnit.SECONDS);
+                    throw new AssertionError("child JVM did not finish in " + timeout + ": " + cmd
+                            + "\n--- stderr ---\n" + read(err));
+                }
+            } finally {
+                p.getInputStream().close();
             }
             return new ChildJvm(p.exitValue(), read(out), read(err));
         } finally {
@@ -82,6 +100,12 @@ final class ChildJvm {
             Files.deleteIfExists(err);
         }
     }
+
+    /**
+     * A command prefix that starts the child with descriptor 1 closed (as {@code java ... >&-} in a
+     * shell would), so that the first file the JVM opens takes descriptor 1.
+     */
+    static final List<String> STDOUT_CLOSED = List.of("sh", "-c", "exec \"$@\" >&-", "sh");
 
     static String libraryPath() {
         return System.getProperty(CorvaneLibrary.PATH_PROPERTY);
