@@ -250,7 +250,7 @@ class CaptureFaultTest {
         for (int i = 0; i < count; i++) {
             String answer = Files.readString(out.resolve("answer-" + i + ".txt"), StandardCharsets.UTF_8);
             Dumps.assertShowsParked(answer, CaptureFaultMain.PARKED_NAME);
-            Dumps.assertComplete(answer, true);
+            Dumps.assertComplete(answer);
         }
     }
 
@@ -264,7 +264,7 @@ class CaptureFaultTest {
         assertTrue(stdout.startsWith("before\n") && stdout.endsWith("\nafter\n"), child.describe());
         String console = stdout.substring("before\n".length(), stdout.length() - "after\n".length());
         Dumps.assertShowsParked(console, CaptureFaultMain.PARKED_NAME);
-        Dumps.assertComplete(console, true);
+        Dumps.assertComplete(console);
         return console;
     }
 

@@ -70,7 +70,7 @@ class SoakTest {
             inDumps += count(seen, answer, "capture " + i);
             String dump = NUMBERED_LINE.matcher(answer).replaceAll("");
             Dumps.assertShowsParked(dump, SoakMain.PARKED_NAME);
-            Dumps.assertComplete(dump, true);
+            Dumps.assertComplete(dump);
         }
         int onStdout = count(seen, child.stdout, "stdout");
         assertEquals(child.stdout.lines().count(), onStdout, "stdout holds only numbered lines");

@@ -25,20 +25,18 @@ import org.junit.jupiter.params.provider.MethodSource;
  * the answer and not to the console, except when the capture fails, and the console works after.
  */
 class StackDumpConsoleTest {
-    /** G1 fixes the threads a dump through JVM_DumpAllStacks ends with (see Dumps.assertComplete). */
-    private static final String G1 = "-XX:+UseG1GC";
     private static final Pattern NUMBERED_LINE =
             Pattern.compile(Pattern.quote(StackDumpMain.LINE_MARKER) + "(\\d{6})#\n");
 
     static Stream<Arguments> moduleSets() {
         return Stream.of(
-                Arguments.of("all modules", List.of(G1)),
-                Arguments.of("java.base only", List.of(G1, "--limit-modules", "java.base")));
+                Arguments.of("all modules", List.of()),
+                Arguments.of("java.base only", List.of("--limit-modules", "java.base")));
     }
 
     /**
-     * Lines printed around two captures reach stdout in order, and nothing else does. The JVM's
-     * management interface answers the thread print with all modules and with java.base alone.
+     * Lines printed around two captures reach stdout in order, and nothing else does. With java.base
+     * alone there is no DiagnosticCommand MBean, but the JVM's management interface still prints.
      */
     @ParameterizedTest(name = "{0}")
     @MethodSource("moduleSets")
@@ -49,20 +47,20 @@ class StackDumpConsoleTest {
         assertEquals("before\nafter-1\nafter-2\n", child.stdout, child.describe());
         assertCleanStderr(child);
         for (String name : List.of("capture-0.txt", "capture-1.txt")) {
-            assertCaptureAnswer(read(out.resolve(name)), options);
+            assertCaptureAnswer(read(out.resolve(name)));
         }
         Dumps.assertEmptyDirectory(out.resolve("captures"));
     }
 
-    /** A capture's answer in a child started with these module options: a whole dump. */
-    private static void assertCaptureAnswer(String answer, List<String> options) {
+    /** A capture's answer, whatever modules the child has: a whole dump that shows the parked thread. */
+    private static void assertCaptureAnswer(String answer) {
         Dumps.assertShowsParked(answer, StackDumpMain.PARKED_NAME);
-        Dumps.assertComplete(answer, true);
+        Dumps.assertComplete(answer);
     }
 
     @Test
     void failedCaptureSendsTheStacksToStdout(@TempDir Path out) throws Exception {
-        ChildJvm child = ChildJvm.run(List.of(G1), StackDumpMain.class, "missing", out.toString());
+        ChildJvm child = ChildJvm.run(List.of(), StackDumpMain.class, "missing", out.toString());
         assertEquals(0, child.exitCode, child.describe());
         assertEquals(Dumps.OPEN_FAILED, read(out.resolve("capture-0.txt")));
         assertCleanStderr(child);
@@ -70,7 +68,7 @@ class StackDumpConsoleTest {
         assertTrue(stdout.startsWith("before\n") && stdout.endsWith("\nafter\n"), child.describe());
         String console = stdout.substring("before\n".length(), stdout.length() - "after\n".length());
         Dumps.assertShowsParked(console, StackDumpMain.PARKED_NAME);
-        Dumps.assertComplete(console, true);
+        Dumps.assertComplete(console);
         assertFalse(Files.exists(out.resolve("missing")));
     }
 
@@ -85,7 +83,7 @@ class StackDumpConsoleTest {
         assertCleanStderr(child);
         for (int t = 0; t < StackDumpMain.CONCURRENT_THREADS; t++) {
             for (int i = 0; i < StackDumpMain.CAPTURES_PER_THREAD; i++) {
-                assertCaptureAnswer(read(out.resolve("capture-" + t + "-" + i + ".txt")), options);
+                assertCaptureAnswer(read(out.resolve("capture-" + t + "-" + i + ".txt")));
             }
         }
         Dumps.assertEmptyDirectory(out.resolve("captures"));
@@ -98,7 +96,7 @@ class StackDumpConsoleTest {
      */
     @Test
     void linesPrintedDuringCapturesAreNeitherLostNorDoubled(@TempDir Path out) throws Exception {
-        ChildJvm child = ChildJvm.run(List.of(G1), StackDumpMain.class, "interleave", out.toString());
+        ChildJvm child = ChildJvm.run(List.of(), StackDumpMain.class, "interleave", out.toString());
         assertEquals(0, child.exitCode, child.describe());
         assertCleanStderr(child);
         int printed = Integer.parseInt(read(out.resolve("printed.txt")));
