@@ -1,0 +1,37 @@
+package com.veldmark.corvane.jvmtest;
+
+import com.veldmark.corvane.CorvaneLibrary;
+import com.veldmark.corvane.trace.NativeManager;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.List;
+
+/**
+ * Child JVM for CaptureKeepsNothingTest: the JVM's first capture, with what the process holds
+ * listed before and after it. The answer goes to {@code OUT_DIR/capture-0.txt}; the descriptor
+ * lists to {@code OUT_DIR/report.txt}. Started with {@link RecordingMBeanServerBuilder} as the
+ * MBean server builder, which reports on stderr if an MBean server is made.
+ *
+ * <p>usage: FirstCaptureMain OUT_DIR
+ */
+public final class FirstCaptureMain {
+    static final String PARKED_NAME = "corvane-parked-first";
+
+    private FirstCaptureMain() {
+    }
+
+    public static void main(String[] args) throws Exception {
+        CorvaneLibrary.load();
+        Path out = Path.of(args[0]);
+        Path captures = Files.createDirectories(out.resolve("captures"));
+        ParkedThread parked = ParkedThread.start(PARKED_NAME, 5);
+        List<String> before = Descriptors.open();
+        String answer = NativeManager.nativeRequestStackDumpPath(captures.toString());
+        List<String> after = Descriptors.openSettledTo(before);
+        Files.writeString(out.resolve("capture-0.txt"), String.valueOf(answer), StandardCharsets.UTF_8);
+        Files.writeString(out.resolve("report.txt"), "descriptors-before=" + before + "\ndescriptors-after=" + after
+                + "\n", StandardCharsets.UTF_8);
+        parked.close();
+    }
+}
