@@ -1,0 +1,27 @@
+package com.veldmark.corvane.jvmtest;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.List;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
+
+/**
+ * The library started as an -Xrun library ({@code -XrunCorvane}): the JVM finds it as
+ * libCorvane.so on the library path and calls its JVM_OnLoad, which must let the JVM start.
+ */
+class XrunTest {
+    @Test
+    void xrunLibraryLetsTheJvmStart(@TempDir Path dir) throws Exception {
+        Files.createSymbolicLink(dir.resolve("libCorvane.so"), Path.of(ChildJvm.libraryPath()).toAbsolutePath());
+        String java = Path.of(System.getProperty("java.home"), "bin", "java").toString();
+        ChildJvm.Result result = ChildJvm.exec(List.of("env", "LD_LIBRARY_PATH=" + dir, java, "-Xcheck:jni",
+                "-XX:-UsePerfData", "-XrunCorvane", "-version"));
+        assertEquals(0, result.exitCode(), result.output());
+        assertFalse(result.output().contains("failed to init"), result.output());
+        assertFalse(result.output().contains("WARNING"), result.output());
+    }
+}
