@@ -1,8 +1,8 @@
 # Sources every POSIX build (Linux, macOS, Solaris) shares: the load hook and process-wide
-# values, the JVM services, the capture with its directory, and the process metrics. Each
-# build's target.cmake adds its own back-ends; CORVANE_FULL_SET_SOURCES are the natives of
-# the full set that the Solaris set lacks or answers with 0 (Linux and macOS), tested by
-# CORVANE_FULL_SET_UNIT_TESTS (under tests/unit/).
+# values, the JVM services, the capture with its directory and the reading of the JVM's file
+# dump, and the process metrics. Each build's target.cmake adds its own back-ends;
+# CORVANE_FULL_SET_SOURCES are the natives of the full set that the Solaris set lacks or
+# answers with 0 (Linux and macOS), tested by CORVANE_FULL_SET_UNIT_TESTS (under tests/unit/).
 set(CORVANE_POSIX_SOURCES
   bridge/Corvane.cpp
   bridge/JvmHost.cpp
@@ -16,6 +16,7 @@ set(CORVANE_POSIX_SOURCES
   capture/Flush_posix.cpp
   capture/ModifiedUtf8.cpp
   capture/StackDumpPath.cpp
+  capture/VirtualThreads.cpp
   metrics/ProcessMetrics_posix.cpp
 )
 set(CORVANE_FULL_SET_SOURCES

@@ -21,6 +21,7 @@ set(CORVANE_SOURCES
   capture/ModifiedUtf8.cpp
   capture/StackDumpPath.cpp
   capture/VirtualThreadDump.cpp
+  capture/VirtualThreads.cpp
   capture/WriterWait_none.cpp
   metrics/Globals.cpp
   metrics/ProcessMetrics_windows.cpp
@@ -33,6 +34,7 @@ set(CORVANE_TEST_ONLY_SOURCES)
 # This build's unit tests (under tests/unit/): its own in windows/, run under Wine.
 set(CORVANE_UNIT_TESTS
   PerfDataWalkTest.cpp
+  VirtualThreadsTest.cpp
   windows/CaptureWindowsTest.cpp
   windows/CpuUsageWindowsTest.cpp
   windows/LoadHooksWindowsTest.cpp
