@@ -12,6 +12,7 @@ set(CORVANE_POSIX_SOURCES
   capture/Capture.cpp
   capture/CaptureFile_posix.cpp
   capture/ConsoleText.cpp
+  capture/DescriptorStream.cpp
   capture/VirtualThreadDump.cpp
   capture/Flush_posix.cpp
   capture/ModifiedUtf8.cpp

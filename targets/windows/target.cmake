@@ -17,6 +17,7 @@ set(CORVANE_SOURCES
   capture/CaptureFile_windows.cpp
   capture/ConsoleSwitch_windows.cpp
   capture/ConsoleText.cpp
+  capture/DescriptorStream.cpp
   capture/Flush_windows.cpp
   capture/ModifiedUtf8.cpp
   capture/StackDumpPath.cpp

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <sstream>
 #include <string>
 
+#include "bridge/OsSeam.h"
+#include "capture/DescriptorStream.h"
 #include "capture/VirtualThreads.h"
+#include "tests/fakes/OsSeamScope.h"
 
 namespace {
 
@@ -265,6 +270,64 @@ TEST(UnlistedThreads, BadJsonAnswersFalseAndLeavesTheOutputAsItWas) {
         EXPECT_FALSE(AppendUnlistedThreads(in, facts, &out)) << bad;
         EXPECT_EQ("before\n", out) << bad;
     }
+}
+
+// The descriptor stream reads through g_os.read: a scripted read serves a text in small pieces.
+struct ScriptedRead {
+    static std::string s_text;
+    static std::size_t s_at;
+    static int s_iInterruptions;  // reads that fail with EINTR first
+    static std::size_t s_failAt;  // a read from here fails with EIO
+    static long Read(int, void* pBuf, std::size_t uCount) {
+        if (s_iInterruptions > 0) {
+            --s_iInterruptions;
+            errno = EINTR;
+            return -1;
+        }
+        if (s_at >= s_failAt) {
+            errno = EIO;
+            return -1;
+        }
+        const std::size_t uGot = std::min({uCount, s_text.size() - s_at, std::size_t{7}});
+        std::memcpy(pBuf, s_text.data() + s_at, uGot);
+        s_at += uGot;
+        return static_cast<long>(uGot);
+    }
+};
+std::string ScriptedRead::s_text;
+std::size_t ScriptedRead::s_at = 0;
+int ScriptedRead::s_iInterruptions = 0;
+std::size_t ScriptedRead::s_failAt = 0;
+
+TEST(DescriptorStream, ParsesTheDumpReadThroughTheSeam) {
+    corvane::test::OsSeamScope scope;
+    ScriptedRead::s_text =
+        Dump(R"J({"tid": "30", "virtual": true, "name": "v30", "stack": ["A.b(A.java:1)"]})J");
+    ScriptedRead::s_at = 0;
+    ScriptedRead::s_iInterruptions = 2;
+    ScriptedRead::s_failAt = std::string::npos;
+    corvane::g_os.read = ScriptedRead::Read;
+
+    corvane::capture::DescriptorStream in(5);
+    std::string out;
+    EXPECT_TRUE(AppendUnlistedThreads(in, FactsOf(kPrint), &out));
+    EXPECT_EQ("\"v30\" #30 virtual\n\tat A.b(A.java:1)\n\n", out);
+    EXPECT_FALSE(in.Failed());
+}
+
+TEST(DescriptorStream, AFailedReadEndsTheStream) {
+    corvane::test::OsSeamScope scope;
+    ScriptedRead::s_text = Dump(R"J({"tid": "30", "virtual": true, "name": "v30", "stack": []})J");
+    ScriptedRead::s_at = 0;
+    ScriptedRead::s_iInterruptions = 0;
+    ScriptedRead::s_failAt = 20;
+    corvane::g_os.read = ScriptedRead::Read;
+
+    corvane::capture::DescriptorStream in(5);
+    std::string out;
+    EXPECT_FALSE(AppendUnlistedThreads(in, FactsOf(kPrint), &out));
+    EXPECT_EQ("", out);
+    EXPECT_TRUE(in.Failed());
 }
 
 }  // namespace
