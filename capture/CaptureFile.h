@@ -37,8 +37,9 @@ public:
     // Creates the file at pPath, which the caller keeps until Remove. False when it cannot be
     // created (errno EEXIST: the name is taken, by a file or a planted link).
     bool Create(const char* pPath);
-    // The read-write descriptor of the created file.
+    // The read-write descriptor of the created file, and its path as given.
     int Descriptor() const { return m_iFd; }
+    const char* Path() const { return m_pPath; }
     // A path that the JVM can open and that can only mean this open file ("/proc/self/fd/<n>"
     // on Linux), written to pBuffer (uSize bytes); false where the system has none.
     bool NameOfOpenFile(char* pBuffer, std::size_t uSize) const;

@@ -54,6 +54,10 @@ jint JNICALL FakeJavaVm::GetEnv(JavaVM* pVm, void** ppEnv, jint jiVersion) {
 FakeEnv::FakeEnv() {
     m_table.NewStringUTF = &NewStringUTF;
     m_table.NewString = &NewStringUtf16;
+    m_table.GetObjectClass = &GetObjectClass;
+    m_table.GetMethodID = &GetMethodID;
+    m_table.CallObjectMethodV = &CallObjectMethodV;
+    m_table.DeleteLocalRef = &DeleteLocalRef;
     m_table.GetStringUTFChars = &GetStringUTFChars;
     m_table.ReleaseStringUTFChars = &ReleaseStringUTFChars;
     m_table.ExceptionCheck = &ExceptionCheck;
@@ -128,6 +132,30 @@ jstring JNICALL FakeEnv::NewStringUtf16(JNIEnv* pEnv, const jchar* pUnits, jsize
     }
     return Self(pEnv)->NewString(text);
 }
+
+namespace {
+int g_stringClass;  // its address stands for java.lang.String
+int g_concat;       // and this one for String.concat
+}  // namespace
+
+jclass JNICALL FakeEnv::GetObjectClass(JNIEnv*, jobject) { return reinterpret_cast<jclass>(&g_stringClass); }
+
+jmethodID JNICALL FakeEnv::GetMethodID(JNIEnv* pEnv, jclass, const char* pName, const char* pSignature) {
+    if (std::strcmp(pName, "concat") == 0 && std::strcmp(pSignature, "(Ljava/lang/String;)Ljava/lang/String;") == 0) {
+        return reinterpret_cast<jmethodID>(&g_concat);
+    }
+    Self(pEnv)->Raise();  // NoSuchMethodError
+    return nullptr;
+}
+
+jobject JNICALL FakeEnv::CallObjectMethodV(JNIEnv* pEnv, jobject jo, jmethodID jm, va_list args) {
+    if (jm != reinterpret_cast<jmethodID>(&g_concat)) return nullptr;
+    const auto jstrOther = va_arg(args, jstring);
+    FakeEnv* pSelf = Self(pEnv);
+    return pSelf->NewString(pSelf->TextOf(static_cast<jstring>(jo)) + pSelf->TextOf(jstrOther));
+}
+
+void JNICALL FakeEnv::DeleteLocalRef(JNIEnv*, jobject) {}
 
 void FakeEnv::Raise() {
     exceptionPending = true;

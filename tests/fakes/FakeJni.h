@@ -4,6 +4,7 @@
 
 #include <jni.h>
 
+#include <cstdarg>
 #include <deque>
 #include <string>
 
@@ -76,6 +77,11 @@ private:
     static FakeEnv* Self(JNIEnv* pEnv) { return reinterpret_cast<Link*>(pEnv)->pSelf; }
     static jstring JNICALL NewStringUTF(JNIEnv* pEnv, const char* pUtf);
     static jstring JNICALL NewStringUtf16(JNIEnv* pEnv, const jchar* pUnits, jsize jiLength);
+    // java.lang.String's class and its concat method are all the Java this JVM has.
+    static jclass JNICALL GetObjectClass(JNIEnv* pEnv, jobject jo);
+    static jmethodID JNICALL GetMethodID(JNIEnv* pEnv, jclass jc, const char* pName, const char* pSignature);
+    static jobject JNICALL CallObjectMethodV(JNIEnv* pEnv, jobject jo, jmethodID jm, va_list args);
+    static void JNICALL DeleteLocalRef(JNIEnv* pEnv, jobject jo);
     static const char* JNICALL GetStringUTFChars(JNIEnv* pEnv, jstring jstr, jboolean* pIsCopy);
     static void JNICALL ReleaseStringUTFChars(JNIEnv* pEnv, jstring jstr, const char* pChars);
     static jboolean JNICALL ExceptionCheck(JNIEnv* pEnv);

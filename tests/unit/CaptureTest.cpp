@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -625,6 +626,46 @@ INSTANTIATE_TEST_SUITE_P(Rows, ManagementDirectory,
                              return std::string(info.param.name);
                          });
 
+// On a JVM with the file dump of every thread, the threads that the print leaves out (its
+// virtual threads) follow the print, in its shape. The dump goes to the capture file by a name
+// that can only mean the open file.
+constexpr const char* kFileDump = R"json({"threadDump": {"processId": "7", "threadContainers": [
+  {"container": "<root>", "threads": [
+    {"tid": "1", "name": "main", "state": "RUNNABLE", "stack": ["app//Demo.main(Demo.java:3)"]},
+    {"tid": "31", "name": "vt-31", "state": "WAITING", "virtual": true,
+     "stack": ["app//Work.park(Work.java:9)"]}]}]}})json";
+
+struct FileDumpCase {
+    const char* name;
+    const char* written;  // what the command writes (null: the JVM has no such command)
+    bool added;
+};
+void PrintTo(const FileDumpCase& c, std::ostream* os) { *os << c.name; }
+class ManagementFileDump : public CaptureFromManagement, public ::testing::WithParamInterface<FileDumpCase> {};
+
+TEST_P(ManagementFileDump, AddsTheUnlistedThreadsOrLeavesThePrintAlone) {
+    StandInJvm::s_fileDump = GetParam().written != nullptr ? GetParam().written : "";
+    const std::string expected =
+        std::string(kDump) + (GetParam().added ? "\"vt-31\" #31 virtual\n"
+                                                 "   java.lang.Thread.State: WAITING\n"
+                                                 "\tat Work.park(Work.java:9)\n\n"
+                                               : "");
+    EXPECT_EQ(expected, CaptureHere());
+    ASSERT_EQ(2u, StandInJvm::s_commands.size());
+    EXPECT_EQ(0u, StandInJvm::s_commands[1].find("Thread.dump_to_file -overwrite -format=json \"/proc/self/fd/"))
+        << StandInJvm::s_commands[1];
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ManagementFileDump,
+                         ::testing::Values(FileDumpCase{"virtual_thread_added", kFileDump, true},
+                                           FileDumpCase{"no_such_command", nullptr, false},
+                                           FileDumpCase{"text_that_does_not_parse", "{\"threadDump\": [", false},
+                                           FileDumpCase{"every_thread_listed",
+                                                        R"({"threadDump": {"threadContainers": [{"threads": [
+                                                            {"tid": "1", "name": "main", "stack": []}]}]}})",
+                                                        false}),
+                         [](const ::testing::TestParamInfo<FileDumpCase>& info) { return std::string(info.param.name); });
+
 // Code that a capture runs on its own thread and that captures again gets the fallback at
 // once instead of waiting for the lock its own thread holds.
 TEST_F(CaptureFromManagement, CaptureFromInsideACaptureAnswersTheFallbackAtOnce) {
@@ -640,7 +681,8 @@ TEST_F(CaptureFromManagement, CaptureFromInsideACaptureAnswersTheFallbackAtOnce)
     };
     EXPECT_EQ(kDump, CaptureHere());
     EXPECT_EQ(kFallback, s_inner);
-    EXPECT_EQ(1u, StandInJvm::s_commands.size());
+    EXPECT_EQ(1, std::count(StandInJvm::s_commands.begin(), StandInJvm::s_commands.end(), "Thread.print"))
+        << "the inner capture asked the JVM for nothing";
 }
 
 // A descriptor 1 that is open for reading only (the process started without a console and
