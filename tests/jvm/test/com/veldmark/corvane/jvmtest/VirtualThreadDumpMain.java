@@ -1,0 +1,58 @@
+package com.veldmark.corvane.jvmtest;
+
+import com.veldmark.corvane.CorvaneLibrary;
+import com.veldmark.corvane.trace.NativeManager;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.stream.Collectors;
+
+/**
+ * Child JVM for VirtualThreadDumpTest: starts PARKED virtual threads named {@code vt-0} ..
+ * (even ones parked, odd ones sleeping) and one running virtual thread {@link #RUNNING_NAME},
+ * then captures COUNT thread dumps into CAPTURE_DIR. Each answer is saved as
+ * {@code OUT_DIR/answer-I.txt}, the threads as {@code OUT_DIR/threads.txt} (name, id and hold,
+ * tab-separated, one a line) and the boot layer's modules as {@code modules=} in
+ * {@code OUT_DIR/report.txt}. Uses java.base only.
+ *
+ * <p>usage: VirtualThreadDumpMain OUT_DIR CAPTURE_DIR COUNT PARKED
+ */
+public final class VirtualThreadDumpMain {
+    static final String RUNNING_NAME = "vt-running";
+
+    private VirtualThreadDumpMain() {
+    }
+
+    public static void main(String[] args) throws Exception {
+        CorvaneLibrary.load();
+        Path out = Path.of(args[0]);
+        String captureDir = args[1];
+        int count = Integer.parseInt(args[2]);
+        int parked = Integer.parseInt(args[3]);
+
+        try (VirtualThreads threads = new VirtualThreads()) {
+            for (int i = 0; i < parked; i++) {
+                threads.start("vt-" + i, i % 2 == 0 ? VirtualThreads.Hold.PARKED : VirtualThreads.Hold.SLEEPING);
+            }
+            threads.start(RUNNING_NAME, VirtualThreads.Hold.RUNNING);
+            threads.awaitHeld();
+
+            String[] answers = new String[count];
+            for (int i = 0; i < count; i++) {
+                answers[i] = NativeManager.nativeRequestStackDumpPath(captureDir);
+            }
+            for (int i = 0; i < count; i++) {
+                Files.writeString(out.resolve("answer-" + i + ".txt"), String.valueOf(answers[i]),
+                        StandardCharsets.UTF_8);
+            }
+            StringBuilder list = new StringBuilder();
+            for (VirtualThreads.Started one : threads.started()) {
+                list.append(one.name()).append('\t').append(one.id()).append('\t').append(one.hold()).append('\n');
+            }
+            Files.writeString(out.resolve("threads.txt"), list, StandardCharsets.UTF_8);
+        }
+        String modules = ModuleLayer.boot().modules().stream().map(Module::getName).sorted()
+                .collect(Collectors.joining(","));
+        Files.writeString(out.resolve("report.txt"), "modules=" + modules + "\n", StandardCharsets.UTF_8);
+    }
+}
