@@ -61,13 +61,48 @@ public final class Demo {
         System.out.println();
 
         System.out.println("Thread dump");
+        List<Thread> virtualThreads = startParkedVirtualThreads(3);
         Path dir = Files.createTempDirectory("corvane-demo");
         try {
             String dump = NativeManager.nativeRequestStackDumpPath(dir + "/");
             summarize(dump);
+            if (virtualThreads == null) {
+                System.out.println("  virtual threads: none before Java 21");
+            } else {
+                long listed = dump.lines().filter(line -> line.startsWith("\"") && line.endsWith(" virtual")).count();
+                System.out.printf("  %d virtual threads in the dump (%d parked by this demo; the JVM's own print lists none of them)%n",
+                        listed, virtualThreads.size());
+            }
         } finally {
             deleteTree(dir);
+            if (virtualThreads != null) {
+                virtualThreads.forEach(Thread::interrupt);
+            }
         }
+    }
+
+    /**
+     * Starts n virtual threads, named "demo-virtual-<i>", parked until interrupted; null before
+     * Java 21. The demo is compiled for Java 17, so the builder is reached by reflection.
+     */
+    private static List<Thread> startParkedVirtualThreads(int n) throws ReflectiveOperationException, InterruptedException {
+        if (Runtime.version().feature() < 21) {
+            return null;
+        }
+        Object builder = Thread.class.getMethod("ofVirtual").invoke(null);
+        Class<?> builderType = Class.forName("java.lang.Thread$Builder");
+        List<Thread> threads = new ArrayList<>();
+        for (int i = 0; i < n; i++) {
+            Object named = builderType.getMethod("name", String.class).invoke(builder, "demo-virtual-" + i);
+            Runnable park = () -> {
+                while (!Thread.currentThread().isInterrupted()) {
+                    java.util.concurrent.locks.LockSupport.park();
+                }
+            };
+            threads.add((Thread) builderType.getMethod("start", Runnable.class).invoke(named, park));
+        }
+        Thread.sleep(100);  // let them reach their park
+        return threads;
     }
 
     private static void summarize(String dump) {
