@@ -1,7 +1,7 @@
 // JNI_OnLoad and the process-wide values of the POSIX builds.
 #include "bridge/Corvane.h"
 
-#include "bridge/OsSeam.h"
+#include "bridge/PosixSeam.h"
 #include "metrics/Globals.h"
 
 jint gs_iPID;
@@ -12,8 +12,8 @@ extern "C" {
 
 JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* /*vm*/, void* /*reserved*/) {
     corvane::PrimeSamplerAtLoad();
-    corvane::g_os.readTimes(&gs_sTmsStart);
-    gs_iPID = static_cast<jint>(corvane::g_os.getpid());
+    corvane::g_posix.readTimes(&gs_sTmsStart);
+    gs_iPID = static_cast<jint>(corvane::g_posix.getpid());
     return JNI_VERSION_1_2;
 }
 

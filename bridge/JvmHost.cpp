@@ -207,23 +207,4 @@ PrintOutcome VisitStringUtf(JNIEnv* pEnv, jstring jstrText, SliceVisitor visit, 
     return PrintOutcome::kWhole;
 }
 
-PrintOutcome WriteStringToConsole(JNIEnv* pEnv, jstring jstrText, int iConsoleFd, unsigned long long* pullBytes) {
-    // Few large writes: on a local file system each write costs a fixed few microseconds
-    // more than the bytes it copies, so 64 KiB writes take half the time of 16 KiB ones.
-    struct Target {
-        int iFd;
-        unsigned long long* pullBytes;
-    } target{iConsoleFd, pullBytes};
-    *pullBytes = 0;
-    return VisitStringUtf(
-        pEnv, jstrText,
-        [](void* pContext, const char* pSlice, std::size_t uBytes) {
-            auto* pTarget = static_cast<Target*>(pContext);
-            if (!WriteToConsole(pTarget->iFd, pSlice, uBytes)) return false;
-            *pTarget->pullBytes += uBytes;
-            return true;
-        },
-        &target);
-}
-
 }  // namespace corvane::jvm

@@ -32,18 +32,7 @@ jstring RunDiagnosticCommand(JNIEnv* pEnv, const char* pCommandLine);
 using DumpAllStacksFn = void(JNICALL*)(JNIEnv* pEnv, jclass unused);
 DumpAllStacksFn DumpAllStacks();
 
-// Whether the console descriptor iConsoleFd is open for writing: a descriptor 1 that the
-// process started without may have been reused by a file the JVM reads.
-bool ConsoleAcceptsWrites(int iConsoleFd);
-
-// Writes all of a text to a console descriptor (on Windows, of the JVM's C runtime); false
-// when a write failed.
-bool WriteToConsole(int iConsoleFd, const char* pText, std::size_t uLength);
-
 enum class PrintOutcome { kWhole, kShort, kUnavailable };
-// Writes a Java string's modified UTF-8 text to iConsoleFd; *pullBytes receives the bytes
-// written. kUnavailable when no buffer can be had (nothing written).
-PrintOutcome WriteStringToConsole(JNIEnv* pEnv, jstring jstrText, int iConsoleFd, unsigned long long* pullBytes);
 
 // Hands a Java string's modified UTF-8 text to visit, in slices of at most 64 KiB (a slice
 // may end inside a character's bytes); visit answers false to stop. kUnavailable when no

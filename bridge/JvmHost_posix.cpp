@@ -1,10 +1,6 @@
-// Finding the JVM's exports, and writing to the console descriptor, on POSIX systems.
+// Finding the JVM's exports on POSIX systems.
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstddef>
 
 #include "bridge/JvmHost_testing.h"
 
@@ -40,22 +36,6 @@ JvmExports LoadedJvmExports() {
     static const JvmExports s_exports = Resolve();
     if (s_exports.getManagement != nullptr || s_exports.dumpAllStacks != nullptr) return s_exports;
     return Resolve();
-}
-
-bool ConsoleAcceptsWrites(int iConsoleFd) {
-    const int iFlags = ::fcntl(iConsoleFd, F_GETFL);
-    return iFlags != -1 && ((iFlags & O_ACCMODE) == O_WRONLY || (iFlags & O_ACCMODE) == O_RDWR);
-}
-
-bool WriteToConsole(int iConsoleFd, const char* pText, std::size_t uLength) {
-    while (uLength > 0) {
-        const ssize_t iWritten = ::write(iConsoleFd, pText, uLength);
-        if (iWritten < 0 && errno == EINTR) continue;
-        if (iWritten <= 0) return false;
-        pText += iWritten;
-        uLength -= static_cast<std::size_t>(iWritten);
-    }
-    return true;
 }
 
 }  // namespace corvane::jvm

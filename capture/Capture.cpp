@@ -15,7 +15,7 @@
 #include "bridge/Corvane.h"
 #include "bridge/JniUtil.h"
 #include "bridge/JvmHost.h"
-#include "bridge/OsSeam.h"
+#include "capture/CaptureIo.h"
 #include "capture/CaptureTexts.h"
 #include "capture/ConsoleSwitch.h"
 #include "capture/ConsoleText.h"
@@ -32,12 +32,12 @@ enum class ReadOutcome { kRead, kNoBuffer, kNothingRead };
 // Reads the capture file's ilen bytes; *pjstrDump receives their text, decoded as the JVM
 // wrote it. Short reads are completed, and the text ends where the data ends.
 ReadOutcome ReadCapture(JNIEnv* pEnv, int iFd, std::int32_t ilen, jstring* pjstrDump) {
-    auto* pstrConsoleOutput = static_cast<unsigned char*>(g_os.malloc(static_cast<std::size_t>(ilen) + 1));
+    auto* pstrConsoleOutput = static_cast<unsigned char*>(g_captureIo.malloc(static_cast<std::size_t>(ilen) + 1));
     if (pstrConsoleOutput == nullptr) return ReadOutcome::kNoBuffer;
     std::unique_ptr<unsigned char, void (*)(void*)> owner(pstrConsoleOutput, &std::free);
     std::size_t uFilled = 0;
     while (uFilled < static_cast<std::size_t>(ilen)) {
-        const long iGot = g_os.read(iFd, pstrConsoleOutput + uFilled, static_cast<std::size_t>(ilen) - uFilled);
+        const long iGot = g_captureIo.read(iFd, pstrConsoleOutput + uFilled, static_cast<std::size_t>(ilen) - uFilled);
         if (iGot < 0 && errno == EINTR) continue;
         if (iGot <= 0) break;
         uFilled += static_cast<std::size_t>(iGot);
@@ -69,7 +69,7 @@ CaptureAnswer CaptureThroughConsole(JNIEnv* pEnv, jstring jstrReturn, CaptureFil
     file.EndWriting();
     const int iReadFd = file.OpenForReading();
     struct stat sBuf {};
-    if (iReadFd < 0 || g_os.fstat(iReadFd, &sBuf) == -1) return FailToConsole(pEnv, kFstatFailed);
+    if (iReadFd < 0 || g_captureIo.fstat(iReadFd, &sBuf) == -1) return FailToConsole(pEnv, kFstatFailed);
     // The size as a signed 32-bit count: an empty file, or one of 2 GiB and more, is not read.
     if (sBuf.st_size <= 0 || sBuf.st_size > INT32_MAX) return FailToConsole(pEnv, kReadFailed);
     jstring jstrDump = nullptr;
@@ -110,11 +110,11 @@ jstring FinishCapture(JNIEnv* pEnv, const CaptureAnswer& answer) {
     if (!answer.bStacksToConsole) return answer.jstrText;
     const int iConsoleFd = ConsoleSwitch::ConsoleDescriptor();
     // A console descriptor that is not open for writing may be a file the JVM reads.
-    if (!jvm::ConsoleAcceptsWrites(iConsoleFd)) return answer.jstrText;
+    if (!g_captureIo.consoleAcceptsWrites(iConsoleFd)) return answer.jstrText;
     jni::ScopedLocalFrame frame(pEnv, 4);
     if (const jstring jstrPrint = jvm::ThreadPrint(pEnv)) {
         unsigned long long ullWritten = 0;
-        jvm::WriteStringToConsole(pEnv, jstrPrint, iConsoleFd, &ullWritten);
+        WriteStringToConsole(pEnv, jstrPrint, iConsoleFd, &ullWritten);
     } else if (const jvm::DumpAllStacksFn pDump = jvm::DumpAllStacks()) {
         pDump(pEnv, nullptr);
         jni::ClearException(pEnv);

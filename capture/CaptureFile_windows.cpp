@@ -9,7 +9,7 @@
 
 #include <cstdio>
 
-#include "bridge/OsSeam.h"
+#include "capture/CaptureIo.h"
 #include "capture/CaptureFile.h"
 
 namespace corvane::capture {
@@ -25,7 +25,7 @@ bool IdentityOf(HANDLE hFile, BY_HANDLE_FILE_INFORMATION* pInfo) {
 bool CaptureFile::Create(const char* pPath) {
     Remove();
     m_pPath = pPath;
-    m_iFd = g_os.open(pPath, _O_RDWR | _O_CREAT | _O_EXCL | _O_NOINHERIT | _O_TEMPORARY | _O_TEXT,
+    m_iFd = g_captureIo.open(pPath, _O_RDWR | _O_CREAT | _O_EXCL | _O_NOINHERIT | _O_TEMPORARY | _O_TEXT,
                       _S_IREAD | _S_IWRITE);
     return m_iFd >= 0;
 }
@@ -57,7 +57,7 @@ int CaptureFile::OpenForReading() {
 void CaptureFile::Remove() {
     // Closing the last handle deletes the file; the name is never removed by path, which may
     // by now name another file.
-    if (m_iFd >= 0) g_os.close(m_iFd);
+    if (m_iFd >= 0) g_captureIo.close(m_iFd);
     m_iFd = -1;
 }
 

@@ -1,7 +1,6 @@
 // macOS: the console descriptor switched is 2, and only when that fails, 1. Each switched
 // descriptor is restored from its own copy, and both copies are closed.
-#include "bridge/JvmHost.h"
-#include "bridge/OsSeam.h"
+#include "capture/CaptureIo.h"
 #include "capture/ConsoleSwitch.h"
 
 namespace corvane::capture {
@@ -15,18 +14,18 @@ int ConsoleSwitch::SwitchedDescriptor() const { return m_iSwitchedFd; }
 bool ConsoleSwitch::Save() {
     // A missing copy of descriptor 2 only rules out switching it; descriptor 1's copy is
     // the one the capture cannot do without.
-    m_iSavedStdErr = g_os.dup(2);
-    m_iSavedStdOut = g_os.dup(1);
+    m_iSavedStdErr = g_captureIo.dup(2);
+    m_iSavedStdOut = g_captureIo.dup(1);
     return m_iSavedStdOut >= 0;
 }
 
 bool ConsoleSwitch::Switch(int iFileFd) {
     // A descriptor that is not open for writing is no console: it is never switched.
-    if (m_iSavedStdErr >= 0 && jvm::ConsoleAcceptsWrites(2) && g_os.dup2(iFileFd, 2) >= 0) {
+    if (m_iSavedStdErr >= 0 && g_captureIo.consoleAcceptsWrites(2) && g_captureIo.dup2(iFileFd, 2) >= 0) {
         m_iSwitchedFd = 2;
         return true;
     }
-    if (jvm::ConsoleAcceptsWrites(1) && g_os.dup2(iFileFd, 1) >= 0) {
+    if (g_captureIo.consoleAcceptsWrites(1) && g_captureIo.dup2(iFileFd, 1) >= 0) {
         m_iSwitchedFd = 1;
         return true;
     }
@@ -38,14 +37,14 @@ void ConsoleSwitch::Restore() {
     const int iCopy = m_iSwitchedFd == 2 ? m_iSavedStdErr : m_iSavedStdOut;
     // dup2 can fail transiently (EINTR, EBUSY while another thread opens a file).
     for (int iAttempt = 0; iAttempt < 3; ++iAttempt) {
-        if (g_os.dup2(iCopy, m_iSwitchedFd) != -1) break;
+        if (g_captureIo.dup2(iCopy, m_iSwitchedFd) != -1) break;
     }
     m_iSwitchedFd = -1;
 }
 
 void ConsoleSwitch::Close() {
-    if (m_iSavedStdOut >= 0) g_os.close(m_iSavedStdOut);
-    if (m_iSavedStdErr >= 0) g_os.close(m_iSavedStdErr);
+    if (m_iSavedStdOut >= 0) g_captureIo.close(m_iSavedStdOut);
+    if (m_iSavedStdErr >= 0) g_captureIo.close(m_iSavedStdErr);
     m_iSavedStdOut = -1;
     m_iSavedStdErr = -1;
 }

@@ -1,6 +1,5 @@
 // Descriptor 1 alone is switched and restored.
-#include "bridge/JvmHost.h"
-#include "bridge/OsSeam.h"
+#include "capture/CaptureIo.h"
 #include "capture/ConsoleSwitch.h"
 
 namespace corvane::capture {
@@ -10,23 +9,23 @@ int ConsoleSwitch::ConsoleDescriptor() { return 1; }
 int ConsoleSwitch::SwitchedDescriptor() const { return 1; }
 
 bool ConsoleSwitch::Save() {
-    m_iSavedStdOut = g_os.dup(1);
+    m_iSavedStdOut = g_captureIo.dup(1);
     return m_iSavedStdOut >= 0;
 }
 
 // A descriptor 1 that is not open for writing is no console (the process started without
 // one, and the JVM may have reused the number for a file it reads): it is never switched.
-bool ConsoleSwitch::Switch(int iFileFd) { return jvm::ConsoleAcceptsWrites(1) && g_os.dup2(iFileFd, 1) >= 0; }
+bool ConsoleSwitch::Switch(int iFileFd) { return g_captureIo.consoleAcceptsWrites(1) && g_captureIo.dup2(iFileFd, 1) >= 0; }
 
 void ConsoleSwitch::Restore() {
     // dup2 can fail transiently (EINTR, EBUSY while another thread opens a file).
     for (int iAttempt = 0; iAttempt < 3; ++iAttempt) {
-        if (g_os.dup2(m_iSavedStdOut, 1) != -1) return;
+        if (g_captureIo.dup2(m_iSavedStdOut, 1) != -1) return;
     }
 }
 
 void ConsoleSwitch::Close() {
-    if (m_iSavedStdOut >= 0) g_os.close(m_iSavedStdOut);
+    if (m_iSavedStdOut >= 0) g_captureIo.close(m_iSavedStdOut);
     m_iSavedStdOut = -1;
 }
 

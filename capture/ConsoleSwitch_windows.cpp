@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "bridge/JvmHost.h"
+#include "capture/CaptureIo.h"
 #include "capture/ConsoleSwitch.h"
 
 namespace corvane::capture {
@@ -37,7 +37,7 @@ bool ConsoleSwitch::Save() {
 }
 
 bool ConsoleSwitch::Switch(int iFileFd) {
-    if (!jvm::ConsoleAcceptsWrites(1)) return false;  // no console: never switched
+    if (!g_captureIo.consoleAcceptsWrites(1)) return false;  // no console: never switched
     // The capture file was opened by this library's runtime: hand the JVM's runtime a
     // descriptor of its own on a copy of the file's handle, binary, so the JVM's bytes
     // land in the file as written.

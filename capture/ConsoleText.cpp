@@ -2,7 +2,28 @@
 
 #include <cstdint>
 
+#include "capture/CaptureIo.h"
+
 namespace corvane::capture {
+
+jvm::PrintOutcome WriteStringToConsole(JNIEnv* pEnv, jstring jstrText, int iConsoleFd, unsigned long long* pullBytes) {
+    // Few large writes: on a local file system each write costs a fixed few microseconds
+    // more than the bytes it copies, so 64 KiB writes take half the time of 16 KiB ones.
+    struct Target {
+        int iFd;
+        unsigned long long* pullBytes;
+    } target{iConsoleFd, pullBytes};
+    *pullBytes = 0;
+    return jvm::VisitStringUtf(
+        pEnv, jstrText,
+        [](void* pContext, const char* pSlice, std::size_t uBytes) {
+            auto* pTarget = static_cast<Target*>(pContext);
+            if (!g_captureIo.writeConsole(pTarget->iFd, pSlice, uBytes)) return false;
+            *pTarget->pullBytes += uBytes;
+            return true;
+        },
+        &target);
+}
 
 std::size_t DecodeConsoleBytes(const unsigned char* pBytes, std::size_t uLength, jchar* pOut) {
     constexpr jchar kReplacement = 0xFFFD;

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <new>
 
-#include "bridge/OsSeam.h"
+#include "capture/CaptureIo.h"
 
 namespace corvane::capture {
 
@@ -18,7 +18,7 @@ DescriptorStreamBuf::int_type DescriptorStreamBuf::underflow() {
         }
     }
     for (;;) {
-        const long iGot = g_os.read(m_iFd, m_pBuffer.get(), kBufferSize);
+        const long iGot = g_captureIo.read(m_iFd, m_pBuffer.get(), kBufferSize);
         if (iGot < 0 && errno == EINTR) continue;
         if (iGot < 0) m_bFailed = true;
         if (iGot <= 0) return traits_type::eof();

@@ -1,4 +1,4 @@
-// An input stream over a descriptor the caller holds, read through the OS seam (g_os.read),
+// An input stream over a descriptor the caller holds, read through the OS seam (g_captureIo.read),
 // so that a file the JVM wrote can be parsed as a stream on every build.
 #pragma once
 

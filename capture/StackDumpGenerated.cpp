@@ -6,7 +6,7 @@
 
 #include "bridge/Corvane.h"
 #include "bridge/JniUtil.h"
-#include "bridge/OsSeam.h"
+#include "capture/CaptureIo.h"
 #include "capture/Capture.h"
 #include "capture/CaptureFile.h"
 #include "capture/CaptureTexts.h"
@@ -20,7 +20,7 @@ CaptureAnswer CaptureAtGeneratedName(JNIEnv* pEnv, jstring jstrReturn) {
     char aName[L_tmpnam];
     CaptureFile file;
     for (int iAttempt = 0; iAttempt < kNameAttempts; ++iAttempt) {
-        const char* pstrTmpFileName = corvane::g_os.tmpnam(aName);
+        const char* pstrTmpFileName = corvane::capture::g_captureIo.tmpnam(aName);
         if (pstrTmpFileName == nullptr) break;
         if (file.Create(pstrTmpFileName)) return CaptureWithFile(pEnv, jstrReturn, file);
         if (errno != EEXIST) break;

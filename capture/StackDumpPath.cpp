@@ -10,7 +10,7 @@
 
 #include "bridge/Corvane.h"
 #include "bridge/JniUtil.h"
-#include "bridge/OsSeam.h"
+#include "capture/CaptureIo.h"
 #include "capture/Capture.h"
 #include "capture/CaptureFile.h"
 #include "capture/CaptureTexts.h"
@@ -19,7 +19,7 @@
 namespace {
 
 using namespace corvane::capture;
-using corvane::g_os;
+using corvane::capture::g_captureIo;
 using corvane::jni::NewString;
 
 // Creates the capture file under pstrDir with a generated name, and captures: under the
@@ -33,13 +33,13 @@ CaptureAnswer CaptureUnder(JNIEnv* pEnv, jstring jstrReturn, const char* pstrDir
     for (int iAttempt = 0; iAttempt < kNameAttempts; ++iAttempt) {
         char aName[L_tmpnam];
         errno = 0;  // a stale EEXIST must not fail the capture
-        const char* pstrTmpFileName = g_os.tmpnam(aName);
+        const char* pstrTmpFileName = g_captureIo.tmpnam(aName);
         if (errno == EEXIST) return CaptureAnswer{NewString(pEnv, kUnableToGenerateName), false};
         if (pstrTmpFileName == nullptr) return CaptureAnswer{NewString(pEnv, kFailedToGenerateName), false};
 
         const std::size_t uFullPathLen = std::strlen(pstrDir) + std::strlen(pstrTmpFileName) + 1;
         if (uFullPathLen <= 4 || uFullPathLen > INT32_MAX) return CaptureAnswer{NewString(pEnv, kPathLength), false};
-        pstrTmpFullPath.reset(static_cast<char*>(g_os.malloc(uFullPathLen)));
+        pstrTmpFullPath.reset(static_cast<char*>(g_captureIo.malloc(uFullPathLen)));
         if (pstrTmpFullPath == nullptr) return CaptureAnswer{NewString(pEnv, kNoPathMemory), false};
         std::memset(pstrTmpFullPath.get(), 0, uFullPathLen);
         std::strcat(pstrTmpFullPath.get(), pstrDir);

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "bridge/OsSeam.h"
+#include "bridge/PosixSeam.h"
 #include "metrics/CpuUsage.h"
 #include "metrics/Globals.h"
 #include "metrics/ProcStat.h"
@@ -28,7 +28,7 @@ cCpuUsage::~cCpuUsage() {}
 unsigned int cCpuUsage::GetCpuTime() {
     if (m_bFirstTime.load(std::memory_order_acquire) && TakeReference()) return 0;
     std::uint32_t aNow[4] = {0, 0, 0, 0};
-    if (corvane::ReadStatCounters(corvane::g_os.procStatPath, aNow) < 0) return 0;
+    if (corvane::ReadStatCounters(corvane::g_posix.procStatPath, aNow) < 0) return 0;
     return (aNow[kUser] - m_iOldUserT) + (aNow[kSystem] - m_iOldSystemT) + (aNow[kNice] - m_iOldNiceT);
 }
 
@@ -40,7 +40,7 @@ bool cCpuUsage::TakeReference() {
     if (!m_bFirstTime.load(std::memory_order_relaxed)) return false;
     // Counters that cannot be read keep their earlier values.
     std::uint32_t aRef[4] = {m_iOldUserT, m_iOldNiceT, m_iOldSystemT, m_iOldIdleT};
-    if (corvane::ReadStatCounters(corvane::g_os.procStatPath, aRef) < 0) return true;
+    if (corvane::ReadStatCounters(corvane::g_posix.procStatPath, aRef) < 0) return true;
     m_iOldUserT = aRef[kUser];
     m_iOldNiceT = aRef[kNice];
     m_iOldSystemT = aRef[kSystem];
@@ -53,7 +53,7 @@ int cCpuUsage::GetCpuUsage() {
     // Busy ticks since the system started: the reference members stay 0, and no native
     // calls this.
     std::uint32_t aNow[4] = {0, 0, 0, 0};
-    if (corvane::ReadStatCounters(corvane::g_os.procStatPath, aNow) < 0) return 0;
+    if (corvane::ReadStatCounters(corvane::g_posix.procStatPath, aNow) < 0) return 0;
     return static_cast<int>((aNow[kUser] - m_iOldUser) + (aNow[kSystem] - m_iOldSystem) +
                             (aNow[kNice] - m_iOldNice));
 }

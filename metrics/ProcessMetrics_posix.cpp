@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #include "bridge/Corvane.h"
-#include "bridge/OsSeam.h"
+#include "bridge/PosixSeam.h"
 #include "metrics/ProcessMetrics.h"
 
 namespace corvane {
@@ -46,8 +46,8 @@ extern "C" {
 JNIEXPORT jlong JNICALL Java_com_veldmark_corvane_trace_NativeManager_nativeGetProcessCPUTime(JNIEnv* /*pEnv*/,
                                                                                               jclass /*cls*/) {
     corvane::TmsRecord sTmsEnd{};
-    corvane::g_os.readTimes(&sTmsEnd);
-    const double dTicks = static_cast<double>(corvane::g_os.sysconf(_SC_CLK_TCK));
+    corvane::g_posix.readTimes(&sTmsEnd);
+    const double dTicks = static_cast<double>(corvane::g_posix.sysconf(_SC_CLK_TCK));
     if (dTicks < 0) std::printf("sysconf() failure");
     return corvane::ProcessCpuMillis(gs_sTmsStart, sTmsEnd, dTicks);
 }

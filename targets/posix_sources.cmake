@@ -7,10 +7,11 @@ set(CORVANE_POSIX_SOURCES
   bridge/Corvane.cpp
   bridge/JvmHost.cpp
   bridge/JvmHost_posix.cpp
-  bridge/OsSeam_posix.cpp
+  bridge/PosixSeam_posix.cpp
   bridge/SharedEntries.cpp
   capture/Capture.cpp
   capture/CaptureFile_posix.cpp
+  capture/CaptureIo_posix.cpp
   capture/ConsoleText.cpp
   capture/DescriptorStream.cpp
   capture/VirtualThreadDump.cpp

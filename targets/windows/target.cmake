@@ -9,12 +9,12 @@ set(CORVANE_SOURCES
   bridge/JvmHost.cpp
   bridge/JvmHost_windows.cpp
   bridge/JvmRuntime_windows.cpp
-  bridge/OsSeam_windows.cpp
   bridge/SharedEntries.cpp
   bridge/SendTimeout_windows.cpp
   bridge/WinSeam_windows.cpp
   capture/Capture.cpp
   capture/CaptureFile_windows.cpp
+  capture/CaptureIo_windows.cpp
   capture/ConsoleSwitch_windows.cpp
   capture/ConsoleText.cpp
   capture/DescriptorStream.cpp

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "bridge/Corvane.h"
-#include "bridge/OsSeam.h"
-#include "tests/fakes/OsSeamScope.h"
+#include "bridge/PosixSeam.h"
+#include "tests/fakes/PosixSeamScope.h"
 
 namespace corvane::test {
 
@@ -13,12 +13,12 @@ namespace corvane::test {
 inline jlong ProcessCpuTimeBetween(const TmsRecord& sStart, const TmsRecord& sEnd, long lTicksPerSecond = 100) {
     static TmsRecord s_now;
     static long s_lTicks;
-    OsSeamScope seam;
-    g_os.readTimes = [](TmsRecord* pTms) {
+    PosixSeamScope seam;
+    g_posix.readTimes = [](TmsRecord* pTms) {
         *pTms = s_now;
         return 0;
     };
-    g_os.sysconf = [](int) { return s_lTicks; };
+    g_posix.sysconf = [](int) { return s_lTicks; };
     s_lTicks = lTicksPerSecond;
     s_now = sStart;
     JNI_OnLoad(nullptr, nullptr);

@@ -2,18 +2,10 @@
 #pragma once
 
 #include "bridge/WinSeam.h"
+#include "tests/fakes/SeamScope.h"
 
 namespace corvane::test {
 
-class WinSeamScope {
-public:
-    WinSeamScope() : m_saved(g_win) {}
-    ~WinSeamScope() { g_win = m_saved; }
-    WinSeamScope(const WinSeamScope&) = delete;
-    WinSeamScope& operator=(const WinSeamScope&) = delete;
-
-private:
-    WinSeam m_saved;
-};
+using WinSeamScope = SeamScope<WinSeam, g_win>;
 
 }  // namespace corvane::test

@@ -22,13 +22,13 @@
 #include "bridge/Corvane.h"
 #include "bridge/JvmHost.h"
 #include "bridge/JvmHost_testing.h"
-#include "bridge/OsSeam.h"
+#include "capture/CaptureIo.h"
 #include "capture/Capture.h"
 #include "capture/CaptureTexts.h"
 #include "capture/WriterWait.h"
 #include "tests/fakes/Descriptors.h"
 #include "tests/fakes/FakeJni.h"
-#include "tests/fakes/OsSeamScope.h"
+#include "tests/fakes/CaptureIoScope.h"
 #include "tests/fakes/StandInJvm.h"
 #include "tests/fakes/StdoutCapture.h"
 #include "tests/fakes/TempDir.h"
@@ -36,11 +36,11 @@
 namespace {
 
 using namespace corvane::capture;
-using corvane::g_os;
+using corvane::capture::g_captureIo;
 using corvane::test::FakeEnv;
 using corvane::test::FileId;
 using corvane::test::FileOf;
-using corvane::test::OsSeamScope;
+using corvane::test::CaptureIoScope;
 using corvane::test::StandInJvm;
 using corvane::test::StdoutCapture;
 using corvane::test::TempDir;
@@ -149,7 +149,7 @@ protected:
     }
     std::string CaptureHere() { return CaptureIn(m_dir.path()); }
 
-    OsSeamScope m_seam;
+    CaptureIoScope m_seam;
     TempDir m_dir;
     FakeEnv m_env;
     std::string m_console;
@@ -206,11 +206,11 @@ const EarlyCase* g_early;
 
 TEST_P(CaptureBeforeAnyFile, AnswersItsTextAndPrintsNothing) {
     g_early = &GetParam();
-    g_os.tmpnam = [](char*) -> char* {
+    g_captureIo.tmpnam = [](char*) -> char* {
         errno = g_early->errnoAfter;
         return const_cast<char*>(g_early->generated);
     };
-    if (GetParam().failPathBuffer) g_os.malloc = [](std::size_t) -> void* { return nullptr; };
+    if (GetParam().failPathBuffer) g_captureIo.malloc = [](std::size_t) -> void* { return nullptr; };
     EXPECT_EQ(GetParam().expected, CaptureIn(""));
     EXPECT_EQ(0, g_prints);
     EXPECT_EQ("", m_console);
@@ -260,27 +260,27 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, CaptureFailure,
     ::testing::Values(
         LateCase{"dup_fails",
-                 [] { g_os.dup = [](int) { return -1; }; },
+                 [] { g_captureIo.dup = [](int) { return -1; }; },
                  kDupFailed, 1},
         LateCase{"switch_fails",
                  [] {
                      Dup2Fail::Reset({1});
-                     g_os.dup2 = [](int a, int b) { return Dup2Fail::Next() ? -1 : ::dup2(a, b); };
+                     g_captureIo.dup2 = [](int a, int b) { return Dup2Fail::Next() ? -1 : ::dup2(a, b); };
                  },
                  kSwitchFailed, 1},
         LateCase{"reopen_fails",
                  [] {
                      OpenAtFail::Reset({2});
-                     g_os.openAt = [](int d, const char* p, int f, unsigned m) {
+                     g_captureIo.openAt = [](int d, const char* p, int f, unsigned m) {
                          return OpenAtFail::Next() ? -1 : ::openat(d, p, f, m);
                      };
                  },
                  kFstatFailed, 2},
         LateCase{"fstat_fails",
-                 [] { g_os.fstat = [](int, struct stat*) { return -1; }; },
+                 [] { g_captureIo.fstat = [](int, struct stat*) { return -1; }; },
                  kFstatFailed, 2},
         LateCase{"nothing_can_be_read",
-                 [] { g_os.read = [](int, void*, std::size_t) -> long { return -1; }; },
+                 [] { g_captureIo.read = [](int, void*, std::size_t) -> long { return -1; }; },
                  kReadFailed, 2}),
     [](const ::testing::TestParamInfo<LateCase>& info) { return std::string(info.param.name); });
 
@@ -300,7 +300,7 @@ TEST_F(Capture, EmptyCaptureFailsAndTheStacksGoToTheConsole) {
 
 TEST_F(Capture, NoReadBufferAnswersTheFallbackWithoutPrinting) {
     Failing<4>::Reset({2});  // the path buffer is the first allocation, the read buffer the second
-    g_os.malloc = [](std::size_t u) { return Failing<4>::Next() ? nullptr : std::malloc(u); };
+    g_captureIo.malloc = [](std::size_t u) { return Failing<4>::Next() ? nullptr : std::malloc(u); };
     EXPECT_EQ(kFallback, CaptureHere());
     EXPECT_EQ(1, g_prints);
     EXPECT_EQ("", m_console);
@@ -308,7 +308,7 @@ TEST_F(Capture, NoReadBufferAnswersTheFallbackWithoutPrinting) {
 
 TEST_F(Capture, RestoreThatFailsTwiceIsRetried) {
     Dup2Fail::Reset({2, 3});  // the switch succeeds, two restores fail, the third works
-    g_os.dup2 = [](int a, int b) { return Dup2Fail::Next() ? -1 : ::dup2(a, b); };
+    g_captureIo.dup2 = [](int a, int b) { return Dup2Fail::Next() ? -1 : ::dup2(a, b); };
     EXPECT_EQ(kDump, CaptureHere());
     EXPECT_TRUE(m_bConsoleRestored);
     EXPECT_EQ(4, Dup2Fail::s_calls);
@@ -330,7 +330,7 @@ TEST_F(Capture, DirectoryHoldingANulCharacterCannotBeConverted) {
 
 TEST_F(Capture, ShortReadsAreCompleted) {
     g_printText = std::string(5000, 'x') + "\nend\n";
-    g_os.read = [](int fd, void* p, std::size_t u) -> long { return ::read(fd, p, u < 7 ? u : 7); };
+    g_captureIo.read = [](int fd, void* p, std::size_t u) -> long { return ::read(fd, p, u < 7 ? u : 7); };
     EXPECT_EQ(g_printText, CaptureHere());
 }
 
@@ -367,11 +367,11 @@ INSTANTIATE_TEST_SUITE_P(
 std::string g_seenDir;
 std::string g_seenPath;
 void RecordCreatedPaths() {
-    g_os.openDir = [](const char* p) {
+    g_captureIo.openDir = [](const char* p) {
         g_seenDir = p;
         return ::open(p, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     };
-    g_os.openAt = [](int d, const char* p, int f, unsigned m) {
+    g_captureIo.openAt = [](int d, const char* p, int f, unsigned m) {
         if (f & O_CREAT) g_seenPath = (g_seenDir == "/" ? "" : g_seenDir) + "/" + p;
         return ::openat(d, p, f, m);
     };
@@ -379,7 +379,7 @@ void RecordCreatedPaths() {
 
 TEST_F(Capture, DirectoryWithTrailingSeparatorIsUsedUnchanged) {
     RecordCreatedPaths();
-    g_os.tmpnam = [](char*) -> char* { return const_cast<char*>("/tmp/fileQ1"); };
+    g_captureIo.tmpnam = [](char*) -> char* { return const_cast<char*>("/tmp/fileQ1"); };
     EXPECT_EQ(kDump, CaptureIn(m_dir.path() + "/"));
     EXPECT_EQ(m_dir.path() + "//fileQ1", g_seenPath);
 }
@@ -397,7 +397,7 @@ const TailCase* g_tail;
 
 TEST_P(CaptureName, DirectoryIsFollowedByTheTailOfTheGeneratedName) {
     g_tail = &GetParam();
-    g_os.tmpnam = [](char*) -> char* { return const_cast<char*>(g_tail->generated); };
+    g_captureIo.tmpnam = [](char*) -> char* { return const_cast<char*>(g_tail->generated); };
     RecordCreatedPaths();
     EXPECT_EQ(kDump, CaptureHere());
     EXPECT_EQ(m_dir.path() + GetParam().tail, g_seenPath);
@@ -415,7 +415,7 @@ TEST_F(Capture, PlantedLinkAtTheNameIsNeverFollowed) {
     ASSERT_EQ(0, ::symlink(elsewhere.File("victim").c_str(), m_dir.File("fileTaken").c_str()));
     static int s_calls;
     s_calls = 0;
-    g_os.tmpnam = [](char*) -> char* { return const_cast<char*>(s_calls++ == 0 ? "/tmp/fileTaken" : "/tmp/fileFree"); };
+    g_captureIo.tmpnam = [](char*) -> char* { return const_cast<char*>(s_calls++ == 0 ? "/tmp/fileTaken" : "/tmp/fileFree"); };
     const std::string result = CaptureHere();
     ::unlink(m_dir.File("fileTaken").c_str());
     EXPECT_EQ(kDump, result);
@@ -429,7 +429,7 @@ TEST_F(Capture, PlantedLinkAtTheNameIsNeverFollowed) {
 
 TEST_F(Capture, NameThatStaysTakenEndsAsAnOpenFailure) {
     m_dir.Write("fileTaken", "someone else's\n");
-    g_os.tmpnam = [](char*) -> char* { return const_cast<char*>("/tmp/fileTaken"); };
+    g_captureIo.tmpnam = [](char*) -> char* { return const_cast<char*>("/tmp/fileTaken"); };
     EXPECT_EQ(kOpenFailed, CaptureHere());
     EXPECT_EQ(kDump, m_console);
     ::unlink(m_dir.File("fileTaken").c_str());
@@ -438,7 +438,7 @@ TEST_F(Capture, NameThatStaysTakenEndsAsAnOpenFailure) {
 TEST_F(Capture, CaptureFileIsPrivateToItsOwnerAndNotInherited) {
     static int s_flags;
     corvane::jvm::g_jvmExports = &PrintingJvm<&PrintNotingTheFileMode>;
-    g_os.openAt = [](int d, const char* p, int f, unsigned m) {
+    g_captureIo.openAt = [](int d, const char* p, int f, unsigned m) {
         if (f & O_CREAT) s_flags = f;
         return ::openat(d, p, f, m);
     };
@@ -755,7 +755,7 @@ TEST_F(Capture, RenamedDirectoryKeepsNoCaptureFile) {
 TEST_F(Capture, GeneratedNameEntryCapturesAndRemovesItsFile) {
     static std::string s_name;
     s_name = m_dir.File("fileG");
-    g_os.tmpnam = [](char*) -> char* { return const_cast<char*>(s_name.c_str()); };
+    g_captureIo.tmpnam = [](char*) -> char* { return const_cast<char*>(s_name.c_str()); };
     StdoutCapture console;
     jstring jstr = Java_com_veldmark_corvane_trace_NativeManager_nativeRequestStackDump(m_env.env(), nullptr);
     EXPECT_EQ(kDump, m_env.TextOf(jstr));
@@ -763,7 +763,7 @@ TEST_F(Capture, GeneratedNameEntryCapturesAndRemovesItsFile) {
 }
 
 TEST_F(Capture, GeneratedNameEntryWithoutANamePrintsToTheConsole) {
-    g_os.tmpnam = [](char*) -> char* { return nullptr; };
+    g_captureIo.tmpnam = [](char*) -> char* { return nullptr; };
     StdoutCapture console;
     jstring jstr = Java_com_veldmark_corvane_trace_NativeManager_nativeRequestStackDump(m_env.env(), nullptr);
     EXPECT_EQ(kOpenFailed, m_env.TextOf(jstr));

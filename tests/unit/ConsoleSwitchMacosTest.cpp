@@ -14,23 +14,23 @@
 #include <string>
 
 #include "bridge/Corvane.h"
-#include "bridge/OsSeam.h"
+#include "capture/CaptureIo.h"
 #include "capture/ConsoleSwitch.h"
 #include "tests/fakes/Descriptors.h"
 #include "tests/fakes/FakeJni.h"
-#include "tests/fakes/OsSeamScope.h"
+#include "tests/fakes/CaptureIoScope.h"
 #include "tests/fakes/ScriptedDump.h"
 #include "tests/fakes/TempDir.h"
 
 namespace {
 
-using corvane::g_os;
+using corvane::capture::g_captureIo;
 using corvane::capture::ConsoleSwitch;
 using corvane::test::FakeEnv;
 using corvane::test::FileId;
 using corvane::test::FileOf;
 using corvane::test::LowestFreeDescriptor;
-using corvane::test::OsSeamScope;
+using corvane::test::CaptureIoScope;
 using corvane::test::ScriptedDump;
 using corvane::test::TempDir;
 
@@ -84,7 +84,7 @@ protected:
     }
     void ExpectNothingLeftOpen() { EXPECT_EQ(m_iFreeBefore, LowestFreeDescriptor()); }
 
-    OsSeamScope m_seam;
+    CaptureIoScope m_seam;
     int m_iSaved1 = -1, m_iSaved2 = -1, m_iOut = -1, m_iErr = -1, m_iFile = -1;
     FileId m_out, m_err, m_file;
     int m_iFreeBefore = -1;
@@ -106,7 +106,7 @@ TEST_F(MacConsole, SwitchesDescriptor2AndRestoresItFromItsOwnCopy) {
 }
 
 TEST_F(MacConsole, FallsBackToDescriptor1AndPutsItBack) {
-    g_os.dup2 = [](int iFrom, int iTo) { return iTo == 2 ? FailWith(EBUSY) : ::dup2(iFrom, iTo); };
+    g_captureIo.dup2 = [](int iFrom, int iTo) { return iTo == 2 ? FailWith(EBUSY) : ::dup2(iFrom, iTo); };
     ConsoleSwitch console;
     ASSERT_TRUE(console.Save());
     ASSERT_TRUE(console.Switch(m_iFile));
@@ -119,7 +119,7 @@ TEST_F(MacConsole, FallsBackToDescriptor1AndPutsItBack) {
 }
 
 TEST_F(MacConsole, WithoutACopyOfDescriptor2Switches1) {
-    g_os.dup = [](int iFd) { return iFd == 2 ? FailWith(EMFILE) : ::fcntl(iFd, F_DUPFD_CLOEXEC, 0); };
+    g_captureIo.dup = [](int iFd) { return iFd == 2 ? FailWith(EMFILE) : ::fcntl(iFd, F_DUPFD_CLOEXEC, 0); };
     ConsoleSwitch console;
     ASSERT_TRUE(console.Save());
     ASSERT_TRUE(console.Switch(m_iFile));
@@ -132,7 +132,7 @@ TEST_F(MacConsole, WithoutACopyOfDescriptor2Switches1) {
 }
 
 TEST_F(MacConsole, NeitherSwitchingFailsAndClosesBothCopies) {
-    g_os.dup2 = [](int, int) { return FailWith(EBADF); };
+    g_captureIo.dup2 = [](int, int) { return FailWith(EBADF); };
     ConsoleSwitch console;
     ASSERT_TRUE(console.Save());
     EXPECT_FALSE(console.Switch(m_iFile));
@@ -142,7 +142,7 @@ TEST_F(MacConsole, NeitherSwitchingFailsAndClosesBothCopies) {
 }
 
 TEST_F(MacConsole, FailedCopyOfDescriptor1FailsTheSaveAndLeaksNothing) {
-    g_os.dup = [](int iFd) { return iFd == 1 ? FailWith(EMFILE) : ::fcntl(iFd, F_DUPFD_CLOEXEC, 0); };
+    g_captureIo.dup = [](int iFd) { return iFd == 1 ? FailWith(EMFILE) : ::fcntl(iFd, F_DUPFD_CLOEXEC, 0); };
     {
         ConsoleSwitch console;
         EXPECT_FALSE(console.Save());
@@ -156,7 +156,7 @@ TEST_F(MacConsole, RestoreTriesThreeTimes) {
     ConsoleSwitch console;
     ASSERT_TRUE(console.Save());
     ASSERT_TRUE(console.Switch(m_iFile));
-    g_os.dup2 = [](int iFrom, int iTo) {
+    g_captureIo.dup2 = [](int iFrom, int iTo) {
         return s_iFailuresLeft-- > 0 ? FailWith(EINTR) : ::dup2(iFrom, iTo);
     };
     console.Restore();
@@ -176,7 +176,7 @@ class MacCapture : public MacConsole, public ::testing::WithParamInterface<Captu
 
 TEST_P(MacCapture, CapturesWhatIsPrintedToTheSwitchedDescriptor) {
     if (GetParam().failSwitchOf2) {
-        g_os.dup2 = [](int iFrom, int iTo) {
+        g_captureIo.dup2 = [](int iFrom, int iTo) {
             // Only the switch onto 2 fails; restores of 1 and the test's own calls pass.
             return iTo == 2 && iFrom > 2 ? FailWith(EBUSY) : ::dup2(iFrom, iTo);
         };

@@ -8,12 +8,12 @@
 #include "bridge/Corvane.h"
 #include "metrics/CpuUsage.h"
 #include "metrics/Globals.h"
-#include "tests/fakes/OsSeamScope.h"
+#include "tests/fakes/PosixSeamScope.h"
 #include "tests/fakes/TempDir.h"
 
 namespace {
 
-using corvane::test::OsSeamScope;
+using corvane::test::PosixSeamScope;
 using corvane::test::TempDir;
 
 // A sampler reading a canned /proc/stat whose contents each test sets.
@@ -21,7 +21,7 @@ class LinuxSampler : public ::testing::Test {
 protected:
     void SetUp() override {
         m_statPath = m_dir.File("stat");
-        corvane::g_os.procStatPath = m_statPath.c_str();
+        corvane::g_posix.procStatPath = m_statPath.c_str();
     }
     void Stat(unsigned long long user, unsigned long long nice, unsigned long long system,
               unsigned long long idle) {
@@ -32,7 +32,7 @@ protected:
     void StatText(const std::string& text) { m_dir.Write("stat", text); }
     void RemoveStat() { ::unlink(m_statPath.c_str()); }
 
-    OsSeamScope m_seam;
+    PosixSeamScope m_seam;
     TempDir m_dir;
     std::string m_statPath;
     cCpuUsage m_sampler;

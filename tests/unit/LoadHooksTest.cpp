@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "bridge/Corvane.h"
-#include "bridge/OsSeam.h"
+#include "bridge/PosixSeam.h"
 #include "tests/fakes/FakeJni.h"
-#include "tests/fakes/OsSeamScope.h"
+#include "tests/fakes/PosixSeamScope.h"
 
 namespace {
 
 using corvane::test::FakeJavaVm;
 using corvane::test::FakeJvmpi;
-using corvane::test::OsSeamScope;
+using corvane::test::PosixSeamScope;
 
 class LoadHooks : public ::testing::Test {
 protected:
@@ -17,10 +17,10 @@ protected:
 };
 
 TEST_F(LoadHooks, JniOnLoadAsksForJni12WhateverTheSystemAnswers) {
-    OsSeamScope seam;
-    corvane::g_os.readTimes = [](corvane::TmsRecord*) { return -1; };
-    corvane::g_os.getpid = [] { return -1; };
-    corvane::g_os.procStatPath = "/nonexistent/stat";
+    PosixSeamScope seam;
+    corvane::g_posix.readTimes = [](corvane::TmsRecord*) { return -1; };
+    corvane::g_posix.getpid = [] { return -1; };
+    corvane::g_posix.procStatPath = "/nonexistent/stat";
     EXPECT_EQ(0x00010002, JNI_OnLoad(nullptr, nullptr));
 }
 

@@ -9,17 +9,17 @@
 #include <type_traits>
 
 #include "bridge/Corvane.h"
-#include "bridge/OsSeam.h"
+#include "capture/CaptureIo.h"
 #include "capture/CaptureFile.h"
 #include "metrics/ProcessMetrics.h"
-#include "tests/fakes/OsSeamScope.h"
+#include "tests/fakes/CaptureIoScope.h"
 #include "tests/fakes/ScriptedTimes.h"
 
 namespace {
 
 using corvane::ClockT;
 using corvane::TmsRecord;
-using corvane::test::OsSeamScope;
+using corvane::test::CaptureIoScope;
 
 TEST(MacosBuild, ClockIsUnsigned32Bits) {
     EXPECT_TRUE((std::is_same_v<ClockT, std::uint32_t>));
@@ -56,16 +56,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ClockCase>& info) { return std::string(info.param.name); });
 
 TEST(MacosCapture, CreatesTheFileReadWriteAndCreated) {
-    OsSeamScope seam;
+    CaptureIoScope seam;
     static int s_iFlags;
     static unsigned int s_uMode;
-    corvane::g_os.openDir = [](const char*) { return 100; };  // a directory that is never used
-    corvane::g_os.openAt = [](int, const char*, int iFlags, unsigned int uMode) {
+    corvane::capture::g_captureIo.openDir = [](const char*) { return 100; };  // a directory that is never used
+    corvane::capture::g_captureIo.openAt = [](int, const char*, int iFlags, unsigned int uMode) {
         s_iFlags = iFlags;
         s_uMode = uMode;
         return -1;
     };
-    corvane::g_os.close = [](int) { return 0; };
+    corvane::capture::g_captureIo.close = [](int) { return 0; };
     corvane::capture::CaptureFile file;
     EXPECT_FALSE(file.Create("/nonexistent/capture"));
     EXPECT_EQ(O_RDWR | O_CREAT, s_iFlags & (O_ACCMODE | O_CREAT | O_TRUNC));

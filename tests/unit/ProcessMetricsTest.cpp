@@ -7,10 +7,10 @@
 #include <string>
 
 #include "bridge/Corvane.h"
-#include "bridge/OsSeam.h"
+#include "bridge/PosixSeam.h"
 #include "metrics/ProcessMetrics.h"
 #include "tests/fakes/FakeJni.h"
-#include "tests/fakes/OsSeamScope.h"
+#include "tests/fakes/PosixSeamScope.h"
 #include "tests/fakes/ScriptedTimes.h"
 #include "tests/fakes/StdoutCapture.h"
 
@@ -20,7 +20,7 @@ using corvane::ClockT;
 using corvane::ProcessCpuMillis;
 using corvane::TmsRecord;
 using corvane::test::FakeJvmpi;
-using corvane::test::OsSeamScope;
+using corvane::test::PosixSeamScope;
 using corvane::test::StdoutCapture;
 
 struct MillisCase {
@@ -88,10 +88,10 @@ TEST(ProcessUsageNative, AnswersZero) {
 
 TEST(ProcessIdNative, AnswersTheIdStoredAtLoad) {
     {
-        OsSeamScope seam;
-        corvane::g_os.getpid = [] { return 4242; };
+        PosixSeamScope seam;
+        corvane::g_posix.getpid = [] { return 4242; };
         JNI_OnLoad(nullptr, nullptr);
-        corvane::g_os.getpid = [] { return 1; };  // a later change is not seen
+        corvane::g_posix.getpid = [] { return 1; };  // a later change is not seen
         EXPECT_EQ(4242, Java_com_veldmark_corvane_trace_NativeManager_nativeGetProcessID(nullptr, nullptr));
     }
     JNI_OnLoad(nullptr, nullptr);

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "bridge/Corvane.h"
-#include "bridge/OsSeam.h"
+
 #include "metrics/ProcessMetrics.h"
 #include "tests/fakes/FakeJni.h"
-#include "tests/fakes/OsSeamScope.h"
+
 #include "tests/fakes/ScriptedTimes.h"
 
 namespace {
@@ -19,7 +19,6 @@ namespace {
 using corvane::ClockT;
 using corvane::TmsRecord;
 using corvane::test::FakeJvmpi;
-using corvane::test::OsSeamScope;
 
 constexpr jlong k2To32 = INT64_C(1) << 32;
 

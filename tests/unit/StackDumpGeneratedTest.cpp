@@ -12,22 +12,22 @@
 #include <vector>
 
 #include "bridge/Corvane.h"
-#include "bridge/OsSeam.h"
+#include "capture/CaptureIo.h"
 #include "capture/CaptureTexts.h"
 #include "tests/fakes/Descriptors.h"
 #include "tests/fakes/FakeJni.h"
-#include "tests/fakes/OsSeamScope.h"
+#include "tests/fakes/CaptureIoScope.h"
 #include "tests/fakes/ScriptedDump.h"
 #include "tests/fakes/StdoutCapture.h"
 
 namespace {
 
 namespace texts = corvane::capture;
-using corvane::g_os;
+using corvane::capture::g_captureIo;
 using corvane::test::FakeEnv;
 using corvane::test::FileOf;
 using corvane::test::LowestFreeDescriptor;
-using corvane::test::OsSeamScope;
+using corvane::test::CaptureIoScope;
 using corvane::test::ScriptedDump;
 using corvane::test::StdoutCapture;
 
@@ -60,9 +60,9 @@ class GeneratedDump : public ::testing::TestWithParam<Row> {
 protected:
     void SetUp() override {
         g_names.clear();
-        g_os.tmpnam = &RecordingTmpnam;
+        g_captureIo.tmpnam = &RecordingTmpnam;
     }
-    OsSeamScope m_seam;
+    CaptureIoScope m_seam;
     FakeEnv m_env;
 };
 
@@ -94,52 +94,52 @@ INSTANTIATE_TEST_SUITE_P(
     Outcomes, GeneratedDump,
     ::testing::Values(
         Row{"success", [](ScriptedDump&) {}, nullptr, 1, false},
-        Row{"no_name_generated", [](ScriptedDump&) { g_os.tmpnam = [](char*) -> char* { return nullptr; }; },
+        Row{"no_name_generated", [](ScriptedDump&) { g_captureIo.tmpnam = [](char*) -> char* { return nullptr; }; },
             texts::kOpenFailed, 1, true},
         Row{"open_fails",
             [](ScriptedDump&) {
-                g_os.openAt = [](int, const char*, int, unsigned int) { return FailWith(EACCES); };
+                g_captureIo.openAt = [](int, const char*, int, unsigned int) { return FailWith(EACCES); };
             },
             texts::kOpenFailed, 1, true},
-        Row{"dup_fails", [](ScriptedDump&) { g_os.dup = [](int) { return FailWith(EMFILE); }; },
+        Row{"dup_fails", [](ScriptedDump&) { g_captureIo.dup = [](int) { return FailWith(EMFILE); }; },
             texts::kDupFailed, 1, true},
-        Row{"switch_fails", [](ScriptedDump&) { g_os.dup2 = [](int, int) { return FailWith(EBADF); }; },
+        Row{"switch_fails", [](ScriptedDump&) { g_captureIo.dup2 = [](int, int) { return FailWith(EBADF); }; },
             texts::kSwitchFailed, 1, true},
         Row{"reopen_fails",
             [](ScriptedDump&) {
-                g_os.openAt = [](int iDir, const char* pName, int iFlags, unsigned int uMode) {
+                g_captureIo.openAt = [](int iDir, const char* pName, int iFlags, unsigned int uMode) {
                     if ((iFlags & O_CREAT) == 0) return FailWith(ENOENT);
                     return ::openat(iDir, pName, iFlags, static_cast<mode_t>(uMode));
                 };
             },
             texts::kFstatFailed, 2, true},
         Row{"fstat_fails",
-            [](ScriptedDump&) { g_os.fstat = [](int, struct stat*) { return FailWith(EIO); }; },
+            [](ScriptedDump&) { g_captureIo.fstat = [](int, struct stat*) { return FailWith(EIO); }; },
             texts::kFstatFailed, 2, true},
         Row{"empty_capture", [](ScriptedDump& dump) { dump.FirstPrintEmpty(); }, texts::kReadFailed, 2, true},
         Row{"no_read_buffer",
-            [](ScriptedDump&) { g_os.malloc = [](std::size_t) -> void* { return nullptr; }; },
+            [](ScriptedDump&) { g_captureIo.malloc = [](std::size_t) -> void* { return nullptr; }; },
             texts::kFallback, 1, false}),
     [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
 TEST(GeneratedDumpFile, IsTheGeneratedNameCreatedExclusivelyForItsOwnerOnly) {
-    OsSeamScope seam;
+    CaptureIoScope seam;
     static std::string s_name;
     static int s_iCreateFlags;
     static unsigned int s_uMode;
     s_name.clear();
     s_iCreateFlags = 0;
-    g_os.tmpnam = [](char* pBuf) {
+    g_captureIo.tmpnam = [](char* pBuf) {
         char* pName = std::tmpnam(pBuf);
         s_name = pName != nullptr ? pName : "";
         return pName;
     };
     static std::string s_dir;
-    g_os.openDir = [](const char* pPath) {
+    g_captureIo.openDir = [](const char* pPath) {
         s_dir = pPath;
         return ::open(pPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     };
-    g_os.openAt = [](int iDir, const char* pName, int iFlags, unsigned int uMode) {
+    g_captureIo.openAt = [](int iDir, const char* pName, int iFlags, unsigned int uMode) {
         if ((iFlags & O_CREAT) != 0) {
             EXPECT_EQ(s_name, s_dir + "/" + pName) << "the generated name is used unchanged";
             s_iCreateFlags = iFlags;

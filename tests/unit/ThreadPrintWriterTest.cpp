@@ -10,14 +10,14 @@
 #include <ostream>
 #include <string>
 
-#include "bridge/JvmHost.h"
+#include "capture/ConsoleText.h"
 #include "tests/fakes/FakeJni.h"
 #include "tests/fakes/TempDir.h"
 
 namespace {
 
 using corvane::jvm::PrintOutcome;
-using corvane::jvm::WriteStringToConsole;
+using corvane::capture::WriteStringToConsole;
 using corvane::test::FakeEnv;
 using corvane::test::TempDir;
 

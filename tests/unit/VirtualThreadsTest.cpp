@@ -5,10 +5,10 @@
 #include <sstream>
 #include <string>
 
-#include "bridge/OsSeam.h"
+#include "capture/CaptureIo.h"
 #include "capture/DescriptorStream.h"
 #include "capture/VirtualThreads.h"
-#include "tests/fakes/OsSeamScope.h"
+#include "tests/fakes/CaptureIoScope.h"
 
 namespace {
 
@@ -272,7 +272,7 @@ TEST(UnlistedThreads, BadJsonAnswersFalseAndLeavesTheOutputAsItWas) {
     }
 }
 
-// The descriptor stream reads through g_os.read: a scripted read serves a text in small pieces.
+// The descriptor stream reads through g_captureIo.read: a scripted read serves a text in small pieces.
 struct ScriptedRead {
     static std::string s_text;
     static std::size_t s_at;
@@ -300,13 +300,13 @@ int ScriptedRead::s_iInterruptions = 0;
 std::size_t ScriptedRead::s_failAt = 0;
 
 TEST(DescriptorStream, ParsesTheDumpReadThroughTheSeam) {
-    corvane::test::OsSeamScope scope;
+    corvane::test::CaptureIoScope scope;
     ScriptedRead::s_text =
         Dump(R"J({"tid": "30", "virtual": true, "name": "v30", "stack": ["A.b(A.java:1)"]})J");
     ScriptedRead::s_at = 0;
     ScriptedRead::s_iInterruptions = 2;
     ScriptedRead::s_failAt = std::string::npos;
-    corvane::g_os.read = ScriptedRead::Read;
+    corvane::capture::g_captureIo.read = ScriptedRead::Read;
 
     corvane::capture::DescriptorStream in(5);
     std::string out;
@@ -316,12 +316,12 @@ TEST(DescriptorStream, ParsesTheDumpReadThroughTheSeam) {
 }
 
 TEST(DescriptorStream, AFailedReadEndsTheStream) {
-    corvane::test::OsSeamScope scope;
+    corvane::test::CaptureIoScope scope;
     ScriptedRead::s_text = Dump(R"J({"tid": "30", "virtual": true, "name": "v30", "stack": []})J");
     ScriptedRead::s_at = 0;
     ScriptedRead::s_iInterruptions = 0;
     ScriptedRead::s_failAt = 20;
-    corvane::g_os.read = ScriptedRead::Read;
+    corvane::capture::g_captureIo.read = ScriptedRead::Read;
 
     corvane::capture::DescriptorStream in(5);
     std::string out;

@@ -11,15 +11,15 @@
 #include "bridge/Corvane.h"
 #include "bridge/JvmHost.h"
 #include "bridge/JvmRuntime_windows.h"
-#include "bridge/OsSeam.h"
+#include "capture/CaptureIo.h"
 #include "capture/CaptureTexts.h"
 #include "tests/fakes/FakeJni.h"
-#include "tests/fakes/OsSeamScope.h"
+#include "tests/fakes/CaptureIoScope.h"
 
 namespace {
 
 using corvane::test::FakeEnv;
-using corvane::test::OsSeamScope;
+using corvane::test::CaptureIoScope;
 
 // A scratch directory, removed with its files.
 class ScratchDir {
@@ -111,10 +111,10 @@ TEST_F(WindowsCapture, TheJvmRuntimeIsTheUniversalCrt) {
 TEST_F(WindowsCapture, CrLfComesBackAsLfAndTheFileIsGone) {
     static std::string s_created;
     s_created.clear();
-    OsSeamScope seam;
-    static decltype(corvane::g_os.open) s_realOpen = corvane::g_os.open;
-    s_realOpen = corvane::g_os.open;
-    corvane::g_os.open = [](const char* pPath, int iFlags, unsigned int uMode) {
+    CaptureIoScope seam;
+    static decltype(corvane::capture::g_captureIo.open) s_realOpen = corvane::capture::g_captureIo.open;
+    s_realOpen = corvane::capture::g_captureIo.open;
+    corvane::capture::g_captureIo.open = [](const char* pPath, int iFlags, unsigned int uMode) {
         if (s_created.empty()) s_created = pPath;
         return s_realOpen(pPath, iFlags, uMode);
     };

@@ -1,0 +1,42 @@
+// The calls a capture makes on the capture file and the console, gathered in one table that
+// every build uses, so that tests can fail any of them. Production code calls through
+// g_captureIo; a test swaps single entries and puts them back (tests/fakes/SeamScope.h).
+// Constant-initialised. On Windows the descriptors are those of this library's C runtime,
+// except the console's, which are the JVM's runtime's (see bridge/JvmRuntime_windows.h).
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+
+namespace corvane::capture {
+
+struct CaptureIo {
+    // The capture file.
+    char* (*tmpnam)(char* pBuf);
+    int (*open)(const char* pPath, int iFlags, unsigned int uMode);
+    int (*close)(int iFd);
+    int (*fstat)(int iFd, struct stat* pStat);
+    long (*read)(int iFd, void* pBuf, std::size_t uCount);
+    void* (*malloc)(std::size_t uSize);
+    // Relative to the capture file's directory, held open (POSIX systems; Windows holds the
+    // file by deleting it when its last handle closes, and leaves these null).
+    int (*openDir)(const char* pPath);
+    int (*openAt)(int iDir, const char* pName, int iFlags, unsigned int uMode);
+    int (*unlinkAt)(int iDir, const char* pName);
+
+    // The console descriptor: copied, switched to the capture file and back (only where the
+    // JVM prints nothing but to its console), and written.
+    int (*dup)(int iFd);
+    int (*dup2)(int iFrom, int iTo);
+    // Whether the descriptor is open for writing: a descriptor 1 the process started without
+    // may have been reused by a file the JVM reads.
+    bool (*consoleAcceptsWrites)(int iFd);
+    // Writes all of a text; false when a write failed.
+    bool (*writeConsole)(int iFd, const char* pText, std::size_t uLength);
+};
+
+extern CaptureIo g_captureIo;
+
+}  // namespace corvane::capture

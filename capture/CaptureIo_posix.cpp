@@ -1,0 +1,57 @@
+#include "capture/CaptureIo.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace corvane::capture {
+namespace {
+
+char* TmpName(char* pBuf) {
+    // glibc warns about tmpnam at link time; the generated name is only a proposal here,
+    // the capture file is always created exclusively and never through a link.
+    return std::tmpnam(pBuf);
+}
+
+int Open(const char* pPath, int iFlags, unsigned int uMode) { return ::open(pPath, iFlags, static_cast<mode_t>(uMode)); }
+
+long Read(int iFd, void* pBuf, std::size_t uCount) { return static_cast<long>(::read(iFd, pBuf, uCount)); }
+
+int OpenDir(const char* pPath) { return ::open(pPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+int OpenAt(int iDir, const char* pName, int iFlags, unsigned int uMode) {
+    return ::openat(iDir, pName, iFlags, static_cast<mode_t>(uMode));
+}
+
+int UnlinkAt(int iDir, const char* pName) { return ::unlinkat(iDir, pName, 0); }
+
+// Copies of descriptors never leak into programs the application starts.
+int DupCloexec(int iFd) { return ::fcntl(iFd, F_DUPFD_CLOEXEC, 0); }
+
+bool AcceptsWrites(int iFd) {
+    const int iFlags = ::fcntl(iFd, F_GETFL);
+    return iFlags != -1 && ((iFlags & O_ACCMODE) == O_WRONLY || (iFlags & O_ACCMODE) == O_RDWR);
+}
+
+bool WriteAll(int iFd, const char* pText, std::size_t uLength) {
+    while (uLength > 0) {
+        const ssize_t iWritten = ::write(iFd, pText, uLength);
+        if (iWritten < 0 && errno == EINTR) continue;
+        if (iWritten <= 0) return false;
+        pText += iWritten;
+        uLength -= static_cast<std::size_t>(iWritten);
+    }
+    return true;
+}
+
+}  // namespace
+
+CaptureIo g_captureIo = {
+    &TmpName, &Open,     &::close,     &::fstat,   &Read, &std::malloc, &OpenDir,
+    &OpenAt,  &UnlinkAt, &DupCloexec, &::dup2,    &AcceptsWrites, &WriteAll,
+};
+
+}  // namespace corvane::capture
