@@ -1,16 +1,17 @@
-// Pointing the console descriptor at the capture file and back.
+// Pointing the console descriptor at the capture file and back: only for JVMs that print their
+// thread dump nowhere but to their console. Each platform keeps its own state, defined in its
+// ConsoleSwitch_<platform>.cpp.
 #pragma once
 
-#if defined(_WIN32)
-#include "bridge/JvmRuntime_windows.h"
-#endif
+#include <cstddef>
+#include <new>
 
 namespace corvane::capture {
 
 class ConsoleSwitch {
 public:
-    ConsoleSwitch() = default;
-    ~ConsoleSwitch() { Close(); }
+    ConsoleSwitch();
+    ~ConsoleSwitch();
     ConsoleSwitch(const ConsoleSwitch&) = delete;
     ConsoleSwitch& operator=(const ConsoleSwitch&) = delete;
 
@@ -22,31 +23,28 @@ public:
 
     // Keeps a copy of the console descriptor; false when it cannot be copied.
     bool Save();
-    // Points the console descriptor at iFileFd; false when it cannot be switched.
+    // Points the console descriptor at iFileFd; false when it cannot be switched (a console
+    // descriptor that is not open for writing is never switched).
     bool Switch(int iFileFd);
     // Points the console descriptor back at its copy (up to three attempts).
     void Restore();
     // Closes the copies.
     void Close();
 
+    struct State;  // the platform's own, complete only in its ConsoleSwitch_<platform>.cpp
+
 private:
-    int m_iSavedStdOut = -1;  // the copy of descriptor 1
-    // The macOS build switches descriptor 2, and descriptor 1 only when that fails: the copy
-    // of descriptor 2, and which of the two was switched.
-    [[maybe_unused]] int m_iSavedStdErr = -1;
-    [[maybe_unused]] int m_iSwitchedFd = -1;
-#if defined(_WIN32)
-    // Lifts the close protection of the console's handle and gives the process its
-    // standard output handle back.
-    void GiveBackConsole();
-    // The JVM's runtime (whose descriptor 1 is switched), the handle descriptor 1 had
-    // before the switch with its original flags, and the process's standard output then.
-    jvm::CrtDescriptors m_sCrt{};
-    void* m_hConsole = nullptr;
-    unsigned long m_ulConsoleFlags = 0;
-    bool m_bProtected = false;
-    void* m_hStdOutBefore = nullptr;
-#endif
+    static constexpr std::size_t kStateBytes = 160;
+    // Templates, so that they are compiled only where State is complete.
+    template <typename S = State>
+    S& state() {
+        return *std::launder(reinterpret_cast<S*>(m_aState));
+    }
+    template <typename S = State>
+    const S& state() const {
+        return *std::launder(reinterpret_cast<const S*>(m_aState));
+    }
+    alignas(std::max_align_t) unsigned char m_aState[kStateBytes];
 };
 
 }  // namespace corvane::capture

@@ -14,92 +14,119 @@
 
 #include <cstdint>
 
+#include "bridge/JvmRuntime_windows.h"
 #include "capture/CaptureIo.h"
 #include "capture/ConsoleSwitch.h"
 
 namespace corvane::capture {
 
+struct ConsoleSwitch::State {
+    jvm::CrtDescriptors sCrt{};      // the JVM's runtime, whose descriptor 1 is switched
+    int iSavedStdOut = -1;           // its copy of descriptor 1
+    HANDLE hConsole = nullptr;       // the handle descriptor 1 had before the switch
+    DWORD dwConsoleFlags = 0;        // with its original flags
+    bool bProtected = false;         // while it is protected from closing
+    HANDLE hStdOutBefore = nullptr;  // the process's standard output before the switch
+};
+
 namespace {
 
 bool IsHandle(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
 
+// A descriptor of the JVM's runtime on a copy of the capture file's handle (the file was
+// opened by this library's runtime), binary, so the JVM's bytes land in the file as written;
+// -1 when none can be made.
+int FileDescriptorForTheJvm(const jvm::CrtDescriptors& sCrt, int iFileFd) {
+    const auto hFile = reinterpret_cast<HANDLE>(::_get_osfhandle(iFileFd));
+    HANDLE hCopy = nullptr;
+    if (!IsHandle(hFile) ||
+        !DuplicateHandle(GetCurrentProcess(), hFile, GetCurrentProcess(), &hCopy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+        return -1;
+    }
+    const int iJvmFd = sCrt.openOsHandle(reinterpret_cast<std::intptr_t>(hCopy), _O_BINARY);
+    if (iJvmFd < 0) CloseHandle(hCopy);
+    return iJvmFd;
+}
+
+// Protects the console's handle from being closed while descriptor 1 is rebound; false when
+// it cannot be protected (then the console must not be switched).
+bool ProtectConsole(ConsoleSwitch::State& s) {
+    s.hStdOutBefore = GetStdHandle(STD_OUTPUT_HANDLE);
+    s.hConsole = reinterpret_cast<HANDLE>(s.sCrt.getOsHandle(1));
+    s.bProtected = false;
+    if (!IsHandle(s.hConsole)) return true;  // no handle to lose
+    if (!GetHandleInformation(s.hConsole, &s.dwConsoleFlags) ||
+        !SetHandleInformation(s.hConsole, HANDLE_FLAG_PROTECT_FROM_CLOSE, HANDLE_FLAG_PROTECT_FROM_CLOSE)) {
+        return false;
+    }
+    s.bProtected = true;
+    return true;
+}
+
+// Lifts the close protection of the console's handle and gives the process its standard
+// output handle back (the runtime pointed it at each handle it bound to descriptor 1).
+void GiveBackConsole(ConsoleSwitch::State& s) {
+    if (s.bProtected) {
+        SetHandleInformation(s.hConsole, HANDLE_FLAG_PROTECT_FROM_CLOSE, s.dwConsoleFlags & HANDLE_FLAG_PROTECT_FROM_CLOSE);
+        s.bProtected = false;
+    }
+    if (s.hStdOutBefore != nullptr) SetStdHandle(STD_OUTPUT_HANDLE, s.hStdOutBefore);
+}
+
 }  // namespace
+
+ConsoleSwitch::ConsoleSwitch() {
+    static_assert(sizeof(State) <= kStateBytes && alignof(State) <= alignof(std::max_align_t));
+    new (m_aState) State();
+}
+
+ConsoleSwitch::~ConsoleSwitch() {
+    Close();
+    state().~State();
+}
 
 int ConsoleSwitch::ConsoleDescriptor() { return 1; }
 
 int ConsoleSwitch::SwitchedDescriptor() const { return 1; }
 
 bool ConsoleSwitch::Save() {
-    m_sCrt = jvm::JvmRuntime();
-    m_sCrt.flushAll();  // what the JVM's runtime holds buffered goes to the console
-    m_iSavedStdOut = m_sCrt.dup(1);
-    return m_iSavedStdOut >= 0;
+    State& s = state();
+    s.sCrt = jvm::JvmRuntime();
+    s.sCrt.flushAll();  // what the JVM's runtime holds buffered goes to the console
+    s.iSavedStdOut = s.sCrt.dup(1);
+    return s.iSavedStdOut >= 0;
 }
 
 bool ConsoleSwitch::Switch(int iFileFd) {
+    State& s = state();
     if (!g_captureIo.consoleAcceptsWrites(1)) return false;  // no console: never switched
-    // The capture file was opened by this library's runtime: hand the JVM's runtime a
-    // descriptor of its own on a copy of the file's handle, binary, so the JVM's bytes
-    // land in the file as written.
-    const auto hFile = reinterpret_cast<HANDLE>(::_get_osfhandle(iFileFd));
-    HANDLE hCopy = nullptr;
-    if (!IsHandle(hFile) ||
-        !DuplicateHandle(GetCurrentProcess(), hFile, GetCurrentProcess(), &hCopy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+    const int iJvmFd = FileDescriptorForTheJvm(s.sCrt, iFileFd);
+    if (iJvmFd < 0) return false;
+    if (!ProtectConsole(s)) {
+        s.sCrt.close(iJvmFd);
         return false;
     }
-    const int iJvmFd = m_sCrt.openOsHandle(reinterpret_cast<std::intptr_t>(hCopy), _O_BINARY);
-    if (iJvmFd < 0) {
-        CloseHandle(hCopy);
-        return false;
-    }
-
-    m_hStdOutBefore = GetStdHandle(STD_OUTPUT_HANDLE);
-    m_hConsole = reinterpret_cast<HANDLE>(m_sCrt.getOsHandle(1));
-    m_bProtected = false;
-    if (IsHandle(static_cast<HANDLE>(m_hConsole))) {
-        DWORD dwFlags = 0;
-        if (!GetHandleInformation(static_cast<HANDLE>(m_hConsole), &dwFlags) ||
-            !SetHandleInformation(static_cast<HANDLE>(m_hConsole), HANDLE_FLAG_PROTECT_FROM_CLOSE,
-                                  HANDLE_FLAG_PROTECT_FROM_CLOSE)) {
-            m_sCrt.close(iJvmFd);
-            return false;
-        }
-        m_ulConsoleFlags = dwFlags;
-        m_bProtected = true;
-    }
-    const int iResult = m_sCrt.dup2(iJvmFd, 1);
-    m_sCrt.close(iJvmFd);
-    if (iResult < 0) {
-        GiveBackConsole();
-        return false;
-    }
-    return true;
+    const int iResult = s.sCrt.dup2(iJvmFd, 1);
+    s.sCrt.close(iJvmFd);
+    if (iResult < 0) GiveBackConsole(s);
+    return iResult >= 0;
 }
 
 void ConsoleSwitch::Restore() {
-    if (m_iSavedStdOut >= 0) {
-        m_sCrt.flushAll();
+    State& s = state();
+    if (s.iSavedStdOut >= 0) {
+        s.sCrt.flushAll();
         for (int iAttempt = 0; iAttempt < 3; ++iAttempt) {
-            if (m_sCrt.dup2(m_iSavedStdOut, 1) != -1) break;
+            if (s.sCrt.dup2(s.iSavedStdOut, 1) != -1) break;
         }
     }
-    GiveBackConsole();
-}
-
-void ConsoleSwitch::GiveBackConsole() {
-    if (m_bProtected) {
-        SetHandleInformation(static_cast<HANDLE>(m_hConsole), HANDLE_FLAG_PROTECT_FROM_CLOSE,
-                             m_ulConsoleFlags & HANDLE_FLAG_PROTECT_FROM_CLOSE);
-        m_bProtected = false;
-    }
-    // The runtime pointed the process's standard output at each handle it bound to
-    // descriptor 1; give the process back the handle it had.
-    if (m_hStdOutBefore != nullptr) SetStdHandle(STD_OUTPUT_HANDLE, static_cast<HANDLE>(m_hStdOutBefore));
+    GiveBackConsole(s);
 }
 
 void ConsoleSwitch::Close() {
-    if (m_iSavedStdOut >= 0) m_sCrt.close(m_iSavedStdOut);
-    m_iSavedStdOut = -1;
+    State& s = state();
+    if (s.iSavedStdOut >= 0) s.sCrt.close(s.iSavedStdOut);
+    s.iSavedStdOut = -1;
 }
 
 }  // namespace corvane::capture

@@ -16,6 +16,7 @@
 #include <chrono>
 
 #include "capture/WriterWait.h"
+#include "capture/WriterWait_testing.h"
 
 namespace corvane::capture {
 

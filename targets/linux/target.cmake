@@ -4,7 +4,7 @@ set(CORVANE_DEFINES CORVANE_LINUX)
 set(CORVANE_EXPORT_TOOL nm)
 include(${CMAKE_SOURCE_DIR}/targets/posix_sources.cmake)
 set(CORVANE_SOURCES ${CORVANE_POSIX_SOURCES} ${CORVANE_FULL_SET_SOURCES}
-  capture/ConsoleSwitch_posix.cpp
+  capture/ConsoleSwitchOfStdout.cpp
   capture/WriterWait_linux.cpp
   metrics/CpuUsage_linux.cpp
   metrics/ProcStat.cpp

@@ -23,7 +23,7 @@ set(CORVANE_SOURCES
   capture/StackDumpPath.cpp
   capture/VirtualThreadDump.cpp
   capture/VirtualThreads.cpp
-  capture/WriterWait_none.cpp
+  capture/NoWriterWait.cpp
   metrics/Globals.cpp
   metrics/ProcessMetrics_windows.cpp
   metrics/windows/CpuUsage_windows.cpp

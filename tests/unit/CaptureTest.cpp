@@ -26,6 +26,7 @@
 #include "capture/Capture.h"
 #include "capture/CaptureTexts.h"
 #include "capture/WriterWait.h"
+#include "capture/WriterWait_testing.h"
 #include "tests/fakes/Descriptors.h"
 #include "tests/fakes/FakeJni.h"
 #include "tests/fakes/CaptureIoScope.h"

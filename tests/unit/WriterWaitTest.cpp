@@ -14,6 +14,7 @@
 
 #include "capture/Capture.h"
 #include "capture/WriterWait.h"
+#include "capture/WriterWait_testing.h"
 #include "tests/fakes/Descriptors.h"
 #include "tests/fakes/TempDir.h"
 

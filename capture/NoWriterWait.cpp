@@ -1,7 +1,9 @@
-// Systems without a notice for the last close of a writing descriptor (macOS, Solaris):
-// the capture file is read as soon as the capture's own descriptor is closed. A write
+// Systems without a notice for the last close of a writing descriptor (macOS, Solaris,
+// Windows): no wait for writers; the capture file is read as soon as the capture's own
+// descriptor is closed. A write
 // through descriptor 1 still in flight at that moment may be missing from the dump.
 #include "capture/WriterWait.h"
+#include "capture/WriterWait_testing.h"
 
 namespace corvane::capture {
 
