@@ -1,6 +1,7 @@
 # Windows x86-64: Corvane-windows-x86_64.dll, a MinGW-w64 cross build (see toolchain.cmake).
 # JNI: the JDK's jni.h in place, with our own jni/windows/jni_md.h.
 set(CORVANE_JNI_INCLUDES ${CMAKE_SOURCE_DIR}/jni/windows ${JAVA_INCLUDE_PATH})
+enable_language(RC)  # the version resource (windres, CMAKE_RC_COMPILER of the toolchain)
 set(CORVANE_DEFINES CORVANE_WINDOWS WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 set(CORVANE_EXPORT_TOOL objdump-pe)
 set(CORVANE_SOURCES
@@ -48,7 +49,10 @@ function(corvane_finish_library target)
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME Corvane-windows-x86_64 PREFIX "" SUFFIX ".dll"
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/targets/windows/Corvane.def)
+  configure_file(${CMAKE_SOURCE_DIR}/targets/windows/Corvane.rc.in
+                 ${CMAKE_BINARY_DIR}/generated/Corvane.rc @ONLY)
+  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/targets/windows/Corvane.def
+                                   ${CMAKE_BINARY_DIR}/generated/Corvane.rc)
   target_link_libraries(${target} PRIVATE ws2_32 advapi32)
   target_link_options(${target} PRIVATE -static -Wl,--no-undefined)
   # Only the DLL itself: no import library or .def beside it.
