@@ -1,11 +1,14 @@
 import com.veldmark.corvane.CorvaneLibrary;
 import com.veldmark.corvane.trace.NativeManager;
 import java.io.IOException;
+import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Comparator;
 import java.util.List;
+import java.util.regex.Matcher;
+import java.util.regex.Pattern;
 import java.util.stream.Stream;
 
 /**
@@ -15,6 +18,8 @@ import java.util.stream.Stream;
 public final class Demo {
     /** Linux reports CPU time in USER_HZ ticks, 100 per second on every Linux ABI. */
     private static final int TICKS_PER_SECOND = 100;
+    /** The version text every build of the library carries in its file. */
+    private static final Pattern VERSION_TEXT = Pattern.compile("Corvane \\d+\\.\\d+\\.\\d+ \\([0-9a-z]+\\)");
     private static volatile long sink;
 
     private Demo() {
@@ -23,7 +28,10 @@ public final class Demo {
     public static void main(String[] args) throws Exception {
         CorvaneLibrary.load();
         NativeManager.nativeInit(true);
-        System.out.printf("Corvane on Java %s (%s)%n%n", Runtime.version(), System.getProperty("java.vm.name"));
+        System.out.printf("Corvane on Java %s (%s)%n", Runtime.version(), System.getProperty("java.vm.name"));
+        String library = System.getProperty(CorvaneLibrary.PATH_PROPERTY);
+        System.out.printf("  library               %s%n", library);
+        System.out.printf("  library version       %s%n%n", versionOf(Path.of(library)));
 
         System.out.println("Process");
         System.out.printf("  process id            %d   (Java says %d)%n",
@@ -103,6 +111,13 @@ public final class Demo {
         }
         Thread.sleep(100);  // let them reach their park
         return threads;
+    }
+
+    /** The version text in the library file's bytes (the library exports nothing for it). */
+    private static String versionOf(Path library) throws IOException {
+        String bytes = new String(Files.readAllBytes(library), StandardCharsets.ISO_8859_1);
+        Matcher m = VERSION_TEXT.matcher(bytes);
+        return m.find() ? m.group() : "(no version text in the file)";
     }
 
     private static void summarize(String dump) {
