@@ -42,6 +42,16 @@ for preset in "${PRESETS[@]}"; do
     fi
 done
 
+# The release form: every deliverable stripped into dist/, built twice (Linux and Windows)
+# for byte equality, checked, and the stripped Linux library in JVMs (scripts/dist-check.sh).
+echo "=== dist ==="
+if bash scripts/dist-check.sh; then
+    echo "=== dist: passed ==="
+else
+    echo "=== dist: FAILED ==="
+    failed+=(dist)
+fi
+
 if ((${#failed[@]})); then
     echo "failed presets: ${failed[*]}"
     exit 1
