@@ -59,6 +59,7 @@ version_text="Corvane $(head -n1 VERSION) ("
 mkdir -p "$build_root" "$out"
 build_root=$(cd "$build_root" && pwd)
 out=$(cd "$out" && pwd)
+[[ $out != / && $out != "$root" && $out != "$HOME" ]] || { echo "dist: will not empty $out" >&2; exit 2; }
 find "$out" -mindepth 1 -delete
 
 fail() { echo "dist: $*" >&2; exit 1; }
