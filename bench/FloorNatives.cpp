@@ -3,14 +3,46 @@
 // must do: nothing (the JNI crossing alone, also with each signature of the natives that
 // make no system call), times() and the clock tick rate, or one open,
 // read and close of /proc/stat with the first three counters summed. Timed in the same JVM
-// as the library's natives, they give each native's floor side by side. copyText splits a
-// capture's cost beyond the dump's text: its JNI string copies apart from its file.
+// as the library's natives, they give each native's floor side by side.
+// managementThreadPrint is a capture's floor: the JVM's own "Thread.print" through its
+// management interface, with nothing around it.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <jni.h>
 #include <sys/times.h>
 #include <unistd.h>
 
-#include <cstring>
+#include "bridge/ManagementInterface.h"
+
+namespace {
+
+using corvane::jvm::ExecuteCommandFn;
+using corvane::jvm::GetManagementFn;
+using corvane::jvm::GetVersionFn;
+
+// The executor of the first known table layout whose version entry confirms it; null where
+// none does. Looked up at each call, as the capture does.
+ExecuteCommandFn FindExecutor(JNIEnv* pEnv) {
+    void* pJvm = ::dlopen("libjvm.so", RTLD_NOLOAD | RTLD_LAZY);
+    if (pJvm == nullptr) return nullptr;
+    const auto getManagement = reinterpret_cast<GetManagementFn>(::dlsym(pJvm, "JVM_GetManagement"));
+    ::dlclose(pJvm);
+    if (getManagement == nullptr) return nullptr;
+    for (const corvane::jvm::ManagementLayout& layout : corvane::jvm::kManagementLayouts) {
+        auto* const* ppTable = static_cast<void* const*>(getManagement(layout.jiVersion));
+        if (ppTable == nullptr) continue;
+        const auto getVersion = reinterpret_cast<GetVersionFn>(ppTable[corvane::jvm::kVersionEntry]);
+        const bool bConfirmed = getVersion != nullptr && getVersion(pEnv) == layout.jiVersion;
+        if (pEnv->ExceptionCheck()) {
+            pEnv->ExceptionClear();
+            continue;
+        }
+        if (bConfirmed) return reinterpret_cast<ExecuteCommandFn>(ppTable[layout.iExecutorEntry]);
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -46,15 +78,17 @@ JNIEXPORT jlong JNICALL Java_BenchFloor_procStat(JNIEnv*, jclass) {
     return jlSum;
 }
 
-// The two copies of a dump's text a capture makes through JNI, without its file: the text out
-// of the diagnostic command's String as modified UTF-8, and a new String from those bytes.
-JNIEXPORT jstring JNICALL Java_BenchFloor_copyText(JNIEnv* pEnv, jclass, jstring jstrText) {
-    const char* pText = pEnv->GetStringUTFChars(jstrText, nullptr);
-    if (pText == nullptr) return nullptr;
-    const std::size_t uLength = std::strlen(pText);
-    jstring jstrCopy = uLength > 0 ? pEnv->NewStringUTF(pText) : nullptr;
-    pEnv->ReleaseStringUTFChars(jstrText, pText);
-    return jstrCopy;
+// "Thread.print" through the management interface's diagnostic-command executor: the text a
+// capture answers, without its file. Null (an exception pending where the JVM set one) when the
+// JVM has no table of a known layout.
+JNIEXPORT jstring JNICALL Java_BenchFloor_managementThreadPrint(JNIEnv* pEnv, jclass) {
+    const ExecuteCommandFn execute = FindExecutor(pEnv);
+    if (execute == nullptr) return nullptr;
+    const jstring jstrCommand = pEnv->NewStringUTF("Thread.print");
+    if (jstrCommand == nullptr) return nullptr;
+    const jstring jstrText = execute(pEnv, jstrCommand);
+    pEnv->DeleteLocalRef(jstrCommand);
+    return jstrText;
 }
 
 }  // extern "C"

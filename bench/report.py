@@ -4,7 +4,9 @@
 Called by bench/report.sh once the library, the C++ benchmarks, the floor library and the Java
 classes are built. Every comparison is measured in one run, side by side: Google Benchmark
 repetitions in random interleaving, the JNI harness round by round across its operations, and
-the capture next to the diagnostic command's thread print in the same child JVM, round by round.
+the capture next to the JVM's bare thread print (the management interface's "Thread.print", from
+the floor library) and the diagnostic command's threadPrint in the same child JVM, round by round.
+The soak (a CTest test) reports how many of the application's console lines ended up inside dumps.
 
 The application pause of an operation is read from the child JVM's safepoint log
 (-Xlog:safepoint): the sum of the "Total" time of the safepoints the operation caused
@@ -48,7 +50,8 @@ DUMP_OPS = {"PrintThreads", "PrintJNI", "FindDeadlocks", "ThreadDump"}
 GAP_NS = 150_000_000  # PauseBench.GAP_MS
 SAFEPOINT = re.compile(r'\[(\d+)ns\].*Safepoint "(\w+)".*Total: (\d+) ns')
 SLACK_NS = 20_000_000  # a safepoint's log line may follow the end of its call a little
-THREADS = [10, 100, 1000, 3000]
+THREADS = [10, 50, 100, 1000, 3000]
+PAIRED_THREADS = (50, 1000)  # where the capture is judged against the bare print
 DEPTHS = [10, 100]
 
 
@@ -167,13 +170,15 @@ def safepoints(path):
 
 
 def rounds_for(threads):
-    # 1,000 threads is where the capture's cost beyond the text is judged: more rounds there,
-    # a whole number of turns of the operations' order.
-    return (2, 12) if threads <= 100 else (2, 16) if threads <= 1000 else (1, 8)
+    # 50 and 1,000 threads are where the capture is judged against the bare print: more rounds
+    # there, a whole number of turns of the operations' order.
+    if threads in PAIRED_THREADS:
+        return (2, 16)
+    return (2, 12) if threads <= 100 else (1, 8)
 
 
 def pause_run(jdk, base_only, threads, depth):
-    ops = ["capture"] if base_only else ["capture", "threadprint", "copytext", "dumpall"]
+    ops = ["capture", "mgmtprint"] if base_only else ["capture", "mgmtprint", "threadprint", "dumpall"]
     warmup, rounds = rounds_for(threads)
     xlog = tempfile.mktemp(prefix="corvane-safepoint", suffix=".log")
     try:
@@ -200,10 +205,9 @@ def pause_run(jdk, base_only, threads, depth):
 
 
 def base_variants(jdk):
-    """A normal JVM, and on JDK 17 also a java.base-only one: JDK 17 still has JVM_DumpAllStacks,
-    the only way a JVM without java.management prints its dump; later JDKs do not export it, so
-    a java.base-only capture there has no dump to capture (the library answers its error text)."""
-    return (False, True) if jdk == "17" else (False,)
+    """A normal JVM and a java.base-only one: the management interface is the JVM's own (libjvm),
+    so the capture takes the same path in both."""
+    return (False, True)
 
 
 def pauses(jdks):
@@ -221,12 +225,48 @@ def pauses(jdks):
 # ------------------------------------------------------------------------- first use, memory
 
 def first_use(jdk, base_only, jvms):
-    firsts, later = [], []
+    """Fresh JVMs, alternately capturing and printing bare: each op's first call, the median of its
+    later ones, and the ratio of the two within each JVM."""
+    result = {op: {"first": [], "later": [], "ratio": []} for op in ("capture", "mgmtprint")}
     for _ in range(jvms):
-        t = java(jdk, "PauseBench", "first", "10", "9", base_only=base_only)["TIMES capture"]
-        firsts.append(t[0])
-        later.append(statistics.median(t[1:]))
-    return {"first": stats(firsts), "later": stats(later)}
+        for op, r in result.items():
+            t = java(jdk, "PauseBench", "first", "10", "19", op, base_only=base_only)[f"TIMES {op}"]
+            later = statistics.median(t[1:])
+            r["first"].append(t[0])
+            r["later"].append(later)
+            r["ratio"].append(t[0] / later)
+    return {op: {k: stats(v) for k, v in r.items()} for op, r in result.items()}
+
+
+SOAK_HEAD = re.compile(r"soak on JDK (\d+): .*")
+SOAK_LINES = re.compile(r"(\d+) numbered lines: (\d+) on stdout, (\d+) inside captures")
+
+
+def soak():
+    """Runs the soak tests (CTest, label soak) and answers their figures per JDK: the lines they
+    print, and the count of the application's numbered lines found inside captures."""
+    p = subprocess.run(["ctest", "--preset", "linux", "-L", "soak", "-V"], cwd=ROOT, stdin=subprocess.DEVNULL,
+                       capture_output=True, text=True, timeout=900)
+    found, current = {}, None
+    for line in p.stdout.splitlines():
+        text = re.sub(r"^\d+: ", "", line)
+        m = SOAK_HEAD.search(text)
+        if m:
+            current = m.group(1)
+            found[current] = {"lines": [m.group(0).strip()], "inside": None, "passed": None}
+            continue
+        if current and text.startswith("  "):
+            found[current]["lines"].append(text.strip())
+            m = SOAK_LINES.search(text)
+            if m:
+                found[current]["inside"] = int(m.group(3))
+        else:
+            current = None
+    for jdk, r in found.items():
+        r["passed"] = re.search(rf"soak{jdk} \.+\s+Passed", p.stdout) is not None
+    if not found:
+        log("soak: no figures in the ctest output:\n" + p.stdout[-2000:])
+    return found
 
 
 def memory(jdk, threads, rounds):
@@ -245,6 +285,11 @@ def us(ns):
 
 def ms(ns):
     return f"{ns / 1e6:.2f}" if ns < 1e8 else f"{ns / 1e6:.0f}"
+
+
+def paired(a, b, field):
+    """The median over rounds of a / b within each round."""
+    return statistics.median(x / y for x, y in zip(a[field], b[field]))
 
 
 def verdict(ok):
@@ -267,11 +312,14 @@ def fit(points):
 
 SERIES = [
     # (key, label, colour)
-    (("17", False, "capture"), "JDK 17 capture (diagnostic command)", "#1f77b4"),
+    (("17", False, "capture"), "JDK 17 capture", "#1f77b4"),
+    (("17", False, "mgmtprint"), "JDK 17 bare Thread.print (management interface)", "#17becf"),
     (("17", False, "threadprint"), "JDK 17 threadPrint in Java", "#2ca02c"),
-    (("17", True, "capture"), "JDK 17 capture, java.base only (JVM_DumpAllStacks)", "#d62728"),
-    (("25", False, "capture"), "JDK 25 capture (diagnostic command)", "#9467bd"),
+    (("17", True, "capture"), "JDK 17 capture, java.base only", "#d62728"),
+    (("25", False, "capture"), "JDK 25 capture", "#9467bd"),
+    (("25", False, "mgmtprint"), "JDK 25 bare Thread.print (management interface)", "#e377c2"),
     (("25", False, "threadprint"), "JDK 25 threadPrint in Java", "#8c564b"),
+    (("25", True, "capture"), "JDK 25 capture, java.base only", "#ff7f0e"),
 ]
 
 
@@ -342,15 +390,17 @@ def chart(pause_data, path):
 
 def render(ctx):
     m, gb, jnis, pd, first, mem = ctx["machine"], ctx["gbench"], ctx["jni"], ctx["pause"], ctx["first"], ctx["memory"]
+    soaks = ctx["soak"]
     L = []
     w = L.append
     w("# Performance")
     w("")
     w("Written by `bash bench/report.sh` (do not edit by hand: run it again). Every ratio below compares")
     w("figures measured in the same run, side by side: Google Benchmark repetitions in random")
-    w("interleaving; the JNI harness timing each operation once per round, in turn; the capture and the")
-    w("diagnostic command's thread print alternating in the same child JVM. Figures are per call;")
-    w("min / median / max are across rounds (or repetitions), ratios are of medians.")
+    w("interleaving; the JNI harness timing each operation once per round, in turn; the capture, the JVM's")
+    w("bare thread print and the diagnostic command's threadPrint taking turns in the same child JVM.")
+    w("Figures are per call; min / median / max are across rounds (or repetitions); a **paired** ratio is")
+    w("the median over rounds of the ratio within a round, the figure a target is judged on.")
     w("")
     w("## Machine")
     w("")
@@ -427,43 +477,50 @@ def render(ctx):
     w("")
     w("Each child JVM parks the threads (each N recursive frames below `LockSupport.park`, a few more")
     w("frames for the thread's own entry), then runs rounds of: the library's capture")
-    w("(`nativeRequestStackDumpPath` into a directory on the local disk), the diagnostic command's")
-    w("`threadPrint` called from Java (formats into memory, answers a String) and")
-    w("`ThreadMXBean.dumpAllThreads(false, false)`, each after a quiet gap; each round starts one")
+    w("(`nativeRequestStackDumpPath` into a directory on the local disk: the capture file is created and")
+    w("removed, the text comes from the management interface's `Thread.print`), the same `Thread.print`")
+    w("called bare through the management interface (bench/FloorNatives.cpp `managementThreadPrint`: the")
+    w("capture's floor), the diagnostic command's `threadPrint` called from Java through the MBean server")
+    w("and `ThreadMXBean.dumpAllThreads(false, false)`, each after a quiet gap; each round starts one")
     w("operation later than the one before, so every operation follows each of the others equally")
-    w("often. A JVM started with")
-    w("`--limit-modules java.base` has no management modules: its capture takes the `JVM_DumpAllStacks`")
-    w("path (one write per line into the capture file, inside the safepoint). Pause = sum of the `Total`")
-    w("of the operation's safepoints in `-Xlog:safepoint` (reaching + at safepoint); time = the call's")
-    w("wall time. Warm-up rounds dropped; medians (min-max) in ms; the capture / threadPrint ratio is")
-    w("the median over rounds of the ratio within a round (the two run a few hundred ms apart). JDK 25 no longer exports")
-    w("`JVM_DumpAllStacks`, so a java.base-only JVM there has no dump to capture: that path is JDK 17's.")
+    w("often. A JVM started with `--limit-modules java.base` has no MBean server: it runs the capture and")
+    w("the bare print only (the management interface is the JVM's own, so the capture's path is the")
+    w("same). Pause = sum of the `Total` of the operation's safepoints in `-Xlog:safepoint` (reaching +")
+    w("at safepoint); time = the call's wall time. Warm-up rounds dropped; medians (min-max) in ms; the")
+    w("ratios are paired (the operations of a round run a few hundred ms apart).")
     w("")
     for jdk in ctx["jdks"]:
-        for depth in DEPTHS:
-            w(f"JDK {jdk}, stacks {depth} frames deep:")
-            w("")
-            w("| threads | dump KiB | capture time | capture pause | threadPrint time | threadPrint pause "
-              "| pause capture / threadPrint (paired) | java.base capture time | java.base capture pause "
-              "| java.base / threadPrint pause | dumpAllThreads time | dumpAllThreads pause |")
-            w("|---:|---:|---|---|---|---|---:|---|---|---:|---|---|")
-            for t in THREADS:
-                n = pd.get((jdk, False, t, depth))
-                b = pd.get((jdk, True, t, depth))
-                if not n:
-                    continue
+        for base_only in base_variants(jdk):
+            for depth in DEPTHS:
+                w(f"JDK {jdk}{', java.base only' if base_only else ''}, stacks {depth} frames deep:")
+                w("")
+                head = ("| threads | dump KiB | capture time | capture pause | bare print time | bare print pause "
+                        "| time capture / bare (paired) | pause capture / bare (paired) |")
+                rule = "|---:|---:|---|---|---|---|---:|---:|"
+                if not base_only:
+                    head += (" threadPrint time | threadPrint pause | pause capture / threadPrint (paired) "
+                             "| dumpAllThreads time | dumpAllThreads pause |")
+                    rule += "---|---|---:|---|---|"
+                w(head)
+                w(rule)
+                for t in THREADS:
+                    n = pd.get((jdk, base_only, t, depth))
+                    if not n:
+                        continue
 
-                def cell(run, field):
-                    s = stats(run[field])
-                    return f"{ms(s['median'])} ({ms(s['min'])}-{ms(s['max'])})"
-                c, tp, da = n["capture"], n["threadprint"], n["dumpall"]
-                ratio = statistics.median(a / b for a, b in zip(c["pause"], tp["pause"]))
-                bratio = statistics.median(b["capture"]["pause"]) / statistics.median(tp["pause"]) if b else 0
-                w(f"| {t:,} | {c['bytes'] / 1024:,.0f} | {cell(c, 'time')} | {cell(c, 'pause')} | {cell(tp, 'time')} "
-                  f"| {cell(tp, 'pause')} | {ratio:.2f} | {cell(b['capture'], 'time') if b else ''} "
-                  f"| {cell(b['capture'], 'pause') if b else ''} | {bratio:.1f} | {cell(da, 'time')} "
-                  f"| {cell(da, 'pause')} |")
-            w("")
+                    def cell(run, field):
+                        s = stats(run[field])
+                        return f"{ms(s['median'])} ({ms(s['min'])}-{ms(s['max'])})"
+                    c, bp = n["capture"], n["mgmtprint"]
+                    row = (f"| {t:,} | {c['bytes'] / 1024:,.0f} | {cell(c, 'time')} | {cell(c, 'pause')} "
+                           f"| {cell(bp, 'time')} | {cell(bp, 'pause')} | {paired(c, bp, 'time'):.2f} "
+                           f"| {paired(c, bp, 'pause'):.2f} |")
+                    if not base_only:
+                        tp, da = n["threadprint"], n["dumpall"]
+                        row += (f" {cell(tp, 'time')} | {cell(tp, 'pause')} | {paired(c, tp, 'pause'):.2f} "
+                                f"| {cell(da, 'time')} | {cell(da, 'pause')} |")
+                    w(row)
+                w("")
     w("![capture time and application pause against thread count](performance-capture.svg)")
     w("")
     w("### How the cost grows")
@@ -480,29 +537,27 @@ def render(ctx):
     w(ctx["growth_text"])
     w("")
 
-    # ---------------- beyond the text
-    w("## The capture's cost beyond producing the text")
+    # ---------------- beyond the print
+    w("## The capture against the JVM's bare print")
     w("")
-    w("At 1,000 threads the capture and the Java `threadPrint` alternate in one JVM and produce the same")
-    w("text through the same diagnostic command, so their difference is what the capture adds: the")
-    w("capture file, the switch of descriptor 1 and back, the text converted by GetStringUTFRegion into")
-    w("a 64 KiB buffer and written to the file a buffer at a time, and the file's status, wait and")
-    w("removal. When the file holds exactly the")
-    w("text written, the capture answers the command's own String: no read-back, no second String.")
-    w("Share = (capture - threadPrint) / capture, of medians; the paired column (judged) takes the median")
-    w("of the per-round shares. Target: at most 10%. For comparison, a fourth operation in the same")
-    w("rounds runs threadPrint and then a whole-text copy out of the String and back into a new one")
-    w("(GetStringUTFChars, NewStringUTF; bench/FloorNatives.cpp `copyText`), the way captures worked")
-    w("before they wrote in slices and kept the command's String.")
+    w("The capture and the bare `Thread.print` through the management interface (the floor native) take")
+    w("turns in one JVM and answer the same text from the same command, so their ratio is what the capture")
+    w("adds: looking the executor up, the capture file created in the directory and removed, and the")
+    w("capture lock. Time of the call, paired over rounds (the median of capture / bare within each")
+    w("round), next to the ratio of the medians. Target: at most 1.10x, at 50 and at 1,000 threads.")
     w("")
-    w("| JDK | depth | dump KiB | capture ms | threadPrint ms | share (medians) | share (paired rounds) "
-      "| threadPrint + whole-text copies ms | copies' share | capture minus copies |")
-    w("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    w("| JDK | modules | threads | depth | dump KiB | capture ms | bare print ms | capture / bare (paired) "
+      "| capture / bare (medians) | difference ms (medians) |")
+    w("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|")
     for row in ctx["beyond"]:
         w("| " + " | ".join(row) + " |")
     w("")
-    w("The same cost with a stand-in print (C++, Google Benchmark, `BM_Capture` = capture whose print")
-    w("writes a prepared text, `BM_DumpWrittenToAFile` = that text written alone):")
+    w("### JVMs without the management interface")
+    w("")
+    w("Only a JVM without the management interface prints through its console, switched to the capture")
+    w("file while it prints all stacks, and the capture reads the file back. That path with a stand-in")
+    w("JVM (C++, Google Benchmark, `BM_Capture` = capture whose JVM writes a prepared text to descriptor 1,")
+    w("`BM_DumpWrittenToAFile` = that text written alone):")
     w("")
     w("| text | capture median us | write alone median us | difference us |")
     w("|---:|---:|---:|---:|")
@@ -533,22 +588,36 @@ def render(ctx):
     w("")
 
     # ---------------- first use
-    w("## First use of the platform MBean server")
+    w("## First capture in a fresh JVM")
     w("")
-    w("The capture reaches the diagnostic command through the platform MBean server, which the JVM")
-    w("creates at its first use. Each row: fresh JVMs with 10 parked threads, the first capture next to")
-    w("the median of the nine that follow in the same JVM (ms, min / median / max across JVMs). A")
-    w("java.base-only JVM has no MBean server; its capture prints through `JVM_DumpAllStacks`.")
+    w("Each JVM parks 10 threads, then times its first call and 19 more; JVMs making captures alternate")
+    w("with JVMs making bare `Thread.print` calls through the management interface. Per JVM, the first")
+    w("call against the median of its later ones; min / median / max across JVMs, in ms. Target: the")
+    w("first capture at most 2x the later ones (median across JVMs of the per-JVM ratio).")
     w("")
-    w("| JDK | JVMs | first capture | later captures | first - later |")
-    w("|---|---:|---|---|---:|")
+    w("| JDK | JVMs | operation | first call | later calls | first / later |")
+    w("|---|---:|---|---|---|---|")
     for (jdk, base_only), r in first.items():
-        f, l = r["first"], r["later"]
-        w(f"| {jdk}{' java.base only' if base_only else ''} | {f['n']} | {ms(f['min'])} / {ms(f['median'])} / "
-          f"{ms(f['max'])} | {ms(l['min'])} / {ms(l['median'])} / {ms(l['max'])} | {ms(f['median'] - l['median'])} |")
+        for op, label in (("capture", "capture"), ("mgmtprint", "bare print")):
+            f, l, q = r[op]["first"], r[op]["later"], r[op]["ratio"]
+            w(f"| {jdk}{' java.base only' if base_only else ''} | {f['n']} | {label} | {ms(f['min'])} / "
+              f"{ms(f['median'])} / {ms(f['max'])} | {ms(l['min'])} / {ms(l['median'])} / {ms(l['max'])} "
+              f"| {q['min']:.1f} / {q['median']:.1f} / {q['max']:.1f} |")
     w("")
-    w("An agent takes this cost at start-up rather than at its first real capture by making one capture")
-    w("into its temporary directory while it starts (see the README).")
+
+    # ---------------- soak
+    w("## Soak: the application's console lines and the dumps")
+    w("")
+    w("The soak test (tests/jvm, `ctest --preset linux -L soak -V`): 2,000 captures from 8 threads while")
+    w("2 threads print numbered lines to the console and 4 call the metric natives, after 200 warm-up")
+    w("captures. Lines inside dumps counts the numbered lines found in the captured texts (target 0: a")
+    w("capture never takes the console's output). Its own figures as it printed them:")
+    w("")
+    w("| JDK | lines inside dumps | test | figures |")
+    w("|---|---:|---|---|")
+    for jdk, r in soaks.items():
+        w(f"| {jdk} | {r['inside'] if r['inside'] is not None else 'not reported'} "
+          f"| {'passed' if r['passed'] else 'failed'} | {'; '.join(r['lines'])} |")
     w("")
     return "\n".join(L)
 
@@ -585,41 +654,58 @@ def analyse(ctx):
                         f"paired {r['paired']:.2f}x; medians {r['median']:.0f} vs {f['median']:.0f} ns; mins "
                         f"{r['min']:.0f} vs {f['min']:.0f} ns; composed floor {fl['nativeGetSystemCPUTime'][1]:.0f} ns",
                         r["paired"] <= 1.10))
-    # Pause ratios.
-    for jdk in ctx["jdks"]:
-        for t in (1000, 3000):
-            cells, ok = [], True
-            for depth in DEPTHS:
-                n = pd.get((jdk, False, t, depth))
-                if not n:
-                    continue
-                r = statistics.median(n["capture"]["pause"]) / statistics.median(n["threadprint"]["pause"])
-                pr = statistics.median(a / b for a, b in zip(n["capture"]["pause"], n["threadprint"]["pause"]))
-                ok = ok and pr <= 1.25
-                cells.append(f"depth {depth}: paired {pr:.2f}x, medians {r:.2f}x "
-                             f"({ms(statistics.median(n['capture']['pause']))} vs "
-                             f"{ms(statistics.median(n['threadprint']['pause']))} ms)")
-            if cells:
-                targets.append((f"JDK {jdk}: pause of a capture at {t:,} threads <= 1.25x threadPrint's",
-                                "; ".join(cells), ok))
-    # Beyond the text.
+    # First capture in a fresh JVM.
+    for (jdk, base_only), r in ctx["first"].items():
+        c, b = r["capture"], r["mgmtprint"]
+        targets.append((f"JDK {jdk}{' java.base only' if base_only else ''}: first capture in a fresh JVM <= 2x the "
+                        "median of later ones",
+                        f"{c['ratio']['median']:.1f}x ({ms(c['first']['median'])} vs {ms(c['later']['median'])} ms; "
+                        f"{c['ratio']['min']:.1f}-{c['ratio']['max']:.1f}x across {c['ratio']['n']} JVMs); the bare "
+                        f"print's own first call {b['ratio']['median']:.1f}x ({ms(b['first']['median'])} vs "
+                        f"{ms(b['later']['median'])} ms)", c["ratio"]["median"] <= 2.0))
+    # The capture against the bare print, and the pause against threadPrint's.
     beyond = []
     for jdk in ctx["jdks"]:
-        cells, ok = [], True
-        for depth in DEPTHS:
-            n = pd.get((jdk, False, 1000, depth))
-            if not n:
-                continue
-            c, tp = statistics.median(n["capture"]["time"]), statistics.median(n["threadprint"]["time"])
-            paired = statistics.median((a - b) / a for a, b in zip(n["capture"]["time"], n["threadprint"]["time"]))
-            share = (c - tp) / c
-            ok = ok and paired <= 0.10
-            cp = statistics.median(n["copytext"]["time"])
-            beyond.append((jdk, str(depth), f"{n['capture']['bytes'] / 1024:,.0f}", ms(c), ms(tp), f"{share:.1%}",
-                           f"{paired:.1%}", ms(cp), f"{(cp - tp) / c:.1%}", f"{(c - cp) / c:.1%}"))
-            cells.append(f"depth {depth}: paired {paired:.1%}, medians {share:.1%}")
-        targets.append((f"JDK {jdk}: capture's cost beyond the text <= 10% at 1,000 threads", "; ".join(cells), ok))
+        for base_only in base_variants(jdk):
+            modules = "java.base only" if base_only else "all"
+            cells, ok = [], True
+            for t in PAIRED_THREADS:
+                for depth in DEPTHS:
+                    n = pd.get((jdk, base_only, t, depth))
+                    if not n:
+                        continue
+                    c, bp = n["capture"], n["mgmtprint"]
+                    pr = paired(c, bp, "time")
+                    mc, mb = statistics.median(c["time"]), statistics.median(bp["time"])
+                    ok = ok and pr <= 1.10
+                    beyond.append((jdk, modules, f"{t:,}", str(depth), f"{c['bytes'] / 1024:,.0f}", ms(mc), ms(mb),
+                                   f"{pr:.2f}", f"{mc / mb:.2f}", ms(mc - mb)))
+                    cells.append(f"{t:,} threads depth {depth}: {pr:.2f}x")
+            if cells:
+                targets.append((f"JDK {jdk}{' java.base only' if base_only else ''}: capture <= 1.10x the bare "
+                                "Thread.print (time, paired)", "; ".join(cells), ok))
+            # The pause: against threadPrint's; a java.base-only JVM has no threadPrint, so against
+            # the bare print of the same command.
+            other, label = ("mgmtprint", "the bare print's") if base_only else ("threadprint", "threadPrint's")
+            cells, ok = [], True
+            for t in (1000, 3000):
+                for depth in DEPTHS:
+                    n = pd.get((jdk, base_only, t, depth))
+                    if not n:
+                        continue
+                    c, o = n["capture"], n[other]
+                    pr = paired(c, o, "pause")
+                    ok = ok and pr <= 1.05
+                    cells.append(f"{t:,}x{depth}: {pr:.2f}x ({ms(statistics.median(c['pause']))} vs "
+                                 f"{ms(statistics.median(o['pause']))} ms)")
+            if cells:
+                targets.append((f"JDK {jdk}{' java.base only' if base_only else ''}: pause of a capture <= 1.05x "
+                                f"{label} (paired, 1,000 and 3,000 threads)", "; ".join(cells), ok))
     ctx["beyond"] = beyond
+    for jdk, r in ctx["soak"].items():
+        targets.append((f"JDK {jdk}: soak, application console lines inside dumps = 0",
+                        f"{r['inside'] if r['inside'] is not None else 'not reported'} (test "
+                        f"{'passed' if r['passed'] else 'failed'})", r["inside"] == 0 and r["passed"]))
     for (jdk, t), r in mem.items():
         limit = 2 * r["dump"] / 1024 + 64
         targets.append((f"JDK {jdk}: peak native memory <= 2 x dump + 64 KiB at {t:,} threads",
@@ -648,8 +734,8 @@ def analyse(ctx):
     ctx["growth_text"] = (
         f"{len(straight)} of {len(growth)} series lie close to a straight line in the text's size (R^2 at least "
         "0.95): past the smallest dumps the cost per MiB is roughly constant, and the small dumps carry a fixed "
-        "part (the MBean call, the file, the walk to the safepoint), which is why their cost per MiB is higher. "
-        "The java.base-only capture's cost per MiB (one write per line inside the safepoint) is the highest. "
+        "part (the command's call, the file, the walk to the safepoint), which is why their cost per MiB is "
+        "higher. "
         + (f"Off the line in this run: {'; '.join(bent)} (see the min-max spread of its rows)." if bent else ""))
     # Noise: spread of the JNI floor across rounds and of the threadPrint pause.
     spreads = []
@@ -687,6 +773,8 @@ def main():
         for base_only in base_variants(jdk):
             log(f"first use, JDK {jdk}{' java.base only' if base_only else ''}")
             ctx["first"][(jdk, base_only)] = first_use(jdk, base_only, 3 if args.quick else 7)
+    log("soak (ctest -L soak)")
+    ctx["soak"] = {} if args.quick else soak()
     ctx["memory"] = {}
     for jdk in ctx["jdks"]:
         for t in (1000, 3000):
@@ -694,7 +782,7 @@ def main():
             ctx["memory"][(jdk, t)] = memory(jdk, t, 3 if args.quick else 7)
     if args.quick:
         global THREADS, rounds_for
-        THREADS = [10, 1000]
+        THREADS = [10, 50, 1000]
         rounds_for = lambda threads: (1, 3)  # noqa: E731
     ctx["pause"] = pauses(ctx["jdks"])
     ctx["load_end"] = os.getloadavg()

@@ -32,6 +32,9 @@ final class BenchFloor {
     /** One open, read and close of /proc/stat; the busy ticks of its "cpu" line. */
     static native long procStat();
 
-    /** The text as modified UTF-8 (GetStringUTFChars) and back into a new String (NewStringUTF). */
-    static native String copyText(String text);
+    /**
+     * "Thread.print" through the JVM's management interface (JVM_GetManagement's diagnostic-command
+     * executor), nothing around it: a capture's floor. Null where the JVM has no table of a known layout.
+     */
+    static native String managementThreadPrint();
 }

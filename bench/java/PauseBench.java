@@ -16,14 +16,14 @@ import java.util.List;
  * start and end (System.nanoTime, the clock of the log's timenanos decoration) are reported, so
  * the driver gives each safepoint to the call it fell in. Operations:
  * {@code capture} (nativeRequestStackDumpPath into a fresh temporary directory),
- * {@code threadprint} (the DiagnosticCommand MBean's threadPrint, called from Java) and
- * {@code dumpall} (ThreadMXBean.dumpAllThreads(false, false)) and {@code copytext} (threadPrint,
- * then its text copied out and into a new String through JNI as the capture does, by the
- * floor library named in -Dcorvane.floor). All but the capture need java.management; a JVM
- * started with --limit-modules java.base runs only the capture.
+ * {@code mgmtprint} ("Thread.print" through the JVM's management interface, bare: the floor
+ * library's managementThreadPrint, named in -Dcorvane.floor), {@code threadprint} (the
+ * DiagnosticCommand MBean's threadPrint, called from Java) and {@code dumpall}
+ * (ThreadMXBean.dumpAllThreads(false, false)). The last two need java.management; a JVM started
+ * with --limit-modules java.base runs only the first two.
  *
- * <p>{@code first THREADS LATER}: in this fresh JVM, times the first capture (which pays for
- * the platform MBean server where the capture uses the diagnostic command), then LATER more.
+ * <p>{@code first THREADS LATER OP}: in this fresh JVM, times the first call of OP (capture or
+ * mgmtprint), then LATER more.
  *
  * <p>Figures go to stderr, one "KEY op n n n" line each: TIMES (ns per round, warm-up
  * included, in order), STARTS and ENDS (System.nanoTime at each call's start and end), BYTES
@@ -46,7 +46,7 @@ public final class PauseBench {
                 pause(dir, Integer.parseInt(args[1]), Integer.parseInt(args[2]), Integer.parseInt(args[3]),
                         Integer.parseInt(args[4]), args[5].split(","));
             } else if (args[0].equals("first")) {
-                first(dir, Integer.parseInt(args[1]), Integer.parseInt(args[2]));
+                first(dir, Integer.parseInt(args[1]), Integer.parseInt(args[2]), args[3]);
             } else {
                 throw new IllegalArgumentException("mode pause or first: " + args[0]);
             }
@@ -85,15 +85,15 @@ public final class PauseBench {
         ParkedThreads.release(parked);
     }
 
-    private static void first(Path dir, int threads, int later) throws Exception {
+    private static void first(Path dir, int threads, int later, String op) throws Exception {
         List<Thread> parked = ParkedThreads.park(threads, 10, 256 * 1024);
         long[] nanos = new long[1 + later];
         for (int i = 0; i < nanos.length; i++) {
             long start = System.nanoTime();
-            run("capture", dir);
+            run(op, dir);
             nanos[i] = System.nanoTime() - start;
         }
-        report("TIMES capture", nanos);
+        report("TIMES " + op, nanos);
         ParkedThreads.release(parked);
     }
 
@@ -106,10 +106,15 @@ public final class PauseBench {
                 }
                 return dump;
             }
+            case "mgmtprint": {
+                String dump = BenchFloor.managementThreadPrint();
+                if (dump == null || !dump.contains("Full thread dump")) {
+                    throw new IllegalStateException("no thread print through the management interface: " + dump);
+                }
+                return dump;
+            }
             case "threadprint":
                 return Management.threadPrint();
-            case "copytext":
-                return BenchFloor.copyText(Management.threadPrint());
             case "dumpall":
                 Management.dumpAll();
                 return null;
