@@ -22,11 +22,11 @@ import javax.management.ObjectName;
 /**
  * Times one thread-dump capture (NativeManager.nativeRequestStackDumpPath) with 100 and 1,000
  * parked threads, each about 20 frames deep, next to the JDK's own ways of getting a dump in the
- * same JVM: the DiagnosticCommand MBean's threadPrint called from Java, and
- * ThreadMXBean.dumpAllThreads(false, false). It also times the capture with its directory on
- * tmpfs, and, in a child JVM whose stdout is /dev/null, the JVM printing the same dump straight
- * to the console (a capture into a missing directory prints the stacks to descriptor 1 and
- * captures nothing): the difference to a capture is what the capture file round trip costs.
+ * same JVM: "Thread.print" through the JVM's management interface called bare (the floor
+ * library's managementThreadPrint: the capture's floor, its difference to a capture is what the
+ * capture file and the executor's look-up cost), the DiagnosticCommand MBean's threadPrint called
+ * from Java, and ThreadMXBean.dumpAllThreads(false, false). It also times the capture with its
+ * directory on tmpfs.
  *
  * <p>Memory: in a child JVM whose heap is fixed and touched up front (-Xms = -Xmx,
  * -XX:+AlwaysPreTouch, Serial GC) and whose malloc serves every block of 64 KiB and more by a
@@ -35,7 +35,7 @@ import javax.management.ObjectName;
  * the native memory the operation touched at its peak (buffers, copies of the text, thread
  * stacks grown), not Java heap, which is already resident.
  *
- * <p>usage: java -Dcorvane.library=... CaptureBench [rounds]
+ * <p>usage: java -Dcorvane.library=... -Dcorvane.floor=... CaptureBench [rounds]
  */
 public final class CaptureBench {
     private static final int DEPTH = 20;
@@ -47,6 +47,7 @@ public final class CaptureBench {
 
     public static void main(String[] args) throws Exception {
         CorvaneLibrary.load();
+        BenchFloor.load();
         if (args.length > 0 && args[0].equals("--child")) {
             child(args[1], Integer.parseInt(args[2]), Integer.parseInt(args[3]));
             return;
@@ -76,11 +77,13 @@ public final class CaptureBench {
             List<String> names = List.of(
                     "capture, directory on " + fsOf(onDisk),
                     "capture, directory on tmpfs",
+                    "Thread.print, management interface (bare)",
                     "DiagnosticCommand threadPrint (Java)",
                     "ThreadMXBean.dumpAllThreads(false,false)");
             List<ToLongFunction<Void>> ops = List.of(
                     v -> check(NativeManager.nativeRequestStackDumpPath(onDisk.toString())),
                     v -> check(NativeManager.nativeRequestStackDumpPath(onTmpfs.toString())),
+                    v -> check(BenchFloor.managementThreadPrint()),
                     v -> threadPrint(server).length(),
                     v -> mx.dumpAllThreads(false, false).length);
             long[][] nanos = new long[ops.size()][rounds];
@@ -95,7 +98,6 @@ public final class CaptureBench {
                     }
                 }
             }
-            long[] console = childNumbers("devnull", threads, rounds, false).get("TIMES");
 
             System.out.printf("%n%d parked threads (%d frames deep), dump %,d bytes%n", threads, DEPTH, dumpBytes);
             System.out.printf("%-44s %9s %9s %9s %9s%n", "operation", "min ms", "median ms", "max ms", "x capture");
@@ -103,7 +105,6 @@ public final class CaptureBench {
             for (int o = 0; o < ops.size(); o++) {
                 row(names.get(o), nanos[o], base);
             }
-            row("JVM printing it to /dev/null (child JVM)", console, base);
         } finally {
             ParkedThreads.release(parked);
             Files.deleteIfExists(onDisk);
@@ -119,7 +120,7 @@ public final class CaptureBench {
     }
 
     private static long check(String dump) {
-        if (!dump.contains("Full thread dump")) {
+        if (dump == null || !dump.contains("Full thread dump")) {
             throw new IllegalStateException("capture failed: " + dump);
         }
         return dump.length();
@@ -137,7 +138,7 @@ public final class CaptureBench {
     // ---------------------------------------------------------------- memory
 
     private static void memory(int threads, int rounds) throws Exception {
-        Map<String, long[]> kib = childNumbers("memory", threads, rounds, true);
+        Map<String, long[]> kib = childNumbers("memory", threads, rounds);
         long dumpBytes = kib.get("DUMP")[0];
         System.out.printf("%nPeak native memory touched, %d parked threads, dump %,d bytes (%,d KiB); %d rounds%n",
                 threads, dumpBytes, dumpBytes / 1024, rounds);
@@ -158,11 +159,10 @@ public final class CaptureBench {
     // ---------------------------------------------------------------- child JVMs
 
     /**
-     * Runs this class in a child JVM in the given mode and answers the numbers it reports on
-     * stderr, one "KEY n n n" line per figure. The child's stdout goes to /dev/null.
+     * Runs this class in a child JVM in the given mode (memory) and answers the numbers it reports
+     * on stderr, one "KEY n n n" line per figure. The child's stdout goes to /dev/null.
      */
-    private static Map<String, long[]> childNumbers(String mode, int threads, int rounds, boolean memory)
-            throws Exception {
+    private static Map<String, long[]> childNumbers(String mode, int threads, int rounds) throws Exception {
         List<String> cmd = new ArrayList<>();
         cmd.add(Path.of(System.getProperty("java.home"), "bin", "java").toString());
         for (String arg : ManagementFactory.getRuntimeMXBean().getInputArguments()) {
@@ -170,18 +170,15 @@ public final class CaptureBench {
                 cmd.add(arg);
             }
         }
-        if (memory) {
-            cmd.addAll(List.of("-Xms1g", "-Xmx1g", "-XX:+AlwaysPreTouch", "-XX:+UseSerialGC"));
-        }
+        cmd.addAll(List.of("-Xms1g", "-Xmx1g", "-XX:+AlwaysPreTouch", "-XX:+UseSerialGC"));
         cmd.add("-D" + CorvaneLibrary.PATH_PROPERTY + "=" + System.getProperty(CorvaneLibrary.PATH_PROPERTY));
+        cmd.add("-Dcorvane.floor=" + System.getProperty("corvane.floor"));
         cmd.addAll(List.of("-cp", System.getProperty("java.class.path"), CaptureBench.class.getName(), "--child",
                 mode, Integer.toString(threads), Integer.toString(rounds)));
         ProcessBuilder pb = new ProcessBuilder(cmd)
                 .redirectInput(ProcessBuilder.Redirect.from(new java.io.File("/dev/null")))
                 .redirectOutput(ProcessBuilder.Redirect.to(new java.io.File("/dev/null")));
-        if (memory) {
-            pb.environment().put("MALLOC_MMAP_THRESHOLD_", "65536");
-        }
+        pb.environment().put("MALLOC_MMAP_THRESHOLD_", "65536");
         Path err = Files.createTempFile("corvane-bench", ".err");
         try {
             Process p = pb.redirectError(err.toFile()).start();
@@ -196,7 +193,7 @@ public final class CaptureBench {
                     numbers.put(m.group(1), Arrays.stream(m.group(2).trim().split(" ")).mapToLong(Long::parseLong).toArray());
                 }
             }
-            for (String key : memory ? List.of("DUMP", "CAPTURE", "THREADPRINT", "DUMPALL") : List.of("TIMES")) {
+            for (String key : List.of("DUMP", "CAPTURE", "THREADPRINT", "DUMPALL")) {
                 if (!numbers.containsKey(key)) {
                     throw new IllegalStateException("child reported no " + key + ":\n" + Files.readString(err));
                 }
@@ -211,43 +208,32 @@ public final class CaptureBench {
         List<Thread> parked = ParkedThreads.park(threads, DEPTH, 0);
         Path dir = Files.createTempDirectory("corvane-bench");
         try {
-            if (mode.equals("devnull")) {
-                String missing = dir.resolve("missing").toString();
-                long[] nanos = new long[rounds];
-                for (int r = -WARMUP; r < rounds; r++) {
-                    long start = System.nanoTime();
-                    NativeManager.nativeRequestStackDumpPath(missing);
-                    long took = System.nanoTime() - start;
-                    if (r >= 0) {
-                        nanos[r] = took;
-                    }
-                }
-                report("TIMES", nanos);
-            } else {
-                MBeanServer server = ManagementFactory.getPlatformMBeanServer();
-                ThreadMXBean mx = ManagementFactory.getThreadMXBean();
-                String dump = NativeManager.nativeRequestStackDumpPath(dir.toString());
-                report("DUMP", new long[] {dump.getBytes(StandardCharsets.UTF_8).length});
-                List<Runnable> ops = List.of(
-                        () -> check(NativeManager.nativeRequestStackDumpPath(dir.toString())),
-                        () -> threadPrint(server),
-                        () -> mx.dumpAllThreads(false, false));
-                long[][] kib = new long[ops.size()][rounds];
-                for (int r = -WARMUP; r < rounds; r++) {
-                    for (int o = 0; o < ops.size(); o++) {
-                        resetPeak();
-                        long before = status("VmHWM");
-                        ops.get(o).run();
-                        long grown = status("VmHWM") - before;
-                        if (r >= 0) {
-                            kib[o][r] = grown;
-                        }
-                    }
-                }
-                report("CAPTURE", kib[0]);
-                report("THREADPRINT", kib[1]);
-                report("DUMPALL", kib[2]);
+            if (!mode.equals("memory")) {
+                throw new IllegalArgumentException("child mode memory: " + mode);
             }
+            MBeanServer server = ManagementFactory.getPlatformMBeanServer();
+            ThreadMXBean mx = ManagementFactory.getThreadMXBean();
+            String dump = NativeManager.nativeRequestStackDumpPath(dir.toString());
+            report("DUMP", new long[] {dump.getBytes(StandardCharsets.UTF_8).length});
+            List<Runnable> ops = List.of(
+                    () -> check(NativeManager.nativeRequestStackDumpPath(dir.toString())),
+                    () -> threadPrint(server),
+                    () -> mx.dumpAllThreads(false, false));
+            long[][] kib = new long[ops.size()][rounds];
+            for (int r = -WARMUP; r < rounds; r++) {
+                for (int o = 0; o < ops.size(); o++) {
+                    resetPeak();
+                    long before = status("VmHWM");
+                    ops.get(o).run();
+                    long grown = status("VmHWM") - before;
+                    if (r >= 0) {
+                        kib[o][r] = grown;
+                    }
+                }
+            }
+            report("CAPTURE", kib[0]);
+            report("THREADPRINT", kib[1]);
+            report("DUMPALL", kib[2]);
         } finally {
             ParkedThreads.release(parked);
             Files.deleteIfExists(dir);
@@ -285,7 +271,7 @@ public final class CaptureBench {
         throw new IllegalStateException("no " + key + " in /proc/self/status");
     }
 
-        private static String fsOf(Path dir) throws IOException {
+    private static String fsOf(Path dir) throws IOException {
         return Files.getFileStore(dir).type() + " (" + dir.getParent() + ")";
     }
 
