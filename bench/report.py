@@ -224,13 +224,24 @@ def pauses(jdks):
 
 # ------------------------------------------------------------------------- first use, memory
 
+FIRST_USE = {
+    # key: (operation timed, operation called once before it, untimed)
+    "capture": ("capture", None),
+    "mgmtprint": ("mgmtprint", None),
+    "capture after print": ("capture", "mgmtprint"),
+}
+
+
 def first_use(jdk, base_only, jvms):
-    """Fresh JVMs, alternately capturing and printing bare: each op's first call, the median of its
-    later ones, and the ratio of the two within each JVM."""
-    result = {op: {"first": [], "later": [], "ratio": []} for op in ("capture", "mgmtprint")}
+    """Fresh JVMs, taking turns: captures, bare prints, and captures after one untimed bare print
+    (the library's own first-call cost apart from the JVM's first print). Each one's first call, the
+    median of its later ones, and the ratio of the two within each JVM."""
+    result = {key: {"first": [], "later": [], "ratio": []} for key in FIRST_USE}
     for _ in range(jvms):
-        for op, r in result.items():
-            t = java(jdk, "PauseBench", "first", "10", "19", op, base_only=base_only)[f"TIMES {op}"]
+        for key, r in result.items():
+            op, before = FIRST_USE[key]
+            args = ["PauseBench", "first", "10", "19", op] + ([before] if before else [])
+            t = java(jdk, *args, base_only=base_only)[f"TIMES {op}"]
             later = statistics.median(t[1:])
             r["first"].append(t[0])
             r["later"].append(later)
@@ -525,7 +536,8 @@ def render(ctx):
     w("")
     w("### How the cost grows")
     w("")
-    w("Least-squares line through the medians of all eight sizes (10 to 3,000 threads, both depths), against")
+    w(f"Least-squares line through the medians of all {len(THREADS) * len(DEPTHS)} sizes ({THREADS[0]:,} to "
+      f"{THREADS[-1]:,} threads, both depths), against")
     w("the dump's size; ms per MiB of text, the intercept, R^2 of the fit, and the cost per MiB at the")
     w("smallest and the largest dump:")
     w("")
@@ -590,15 +602,18 @@ def render(ctx):
     # ---------------- first use
     w("## First capture in a fresh JVM")
     w("")
-    w("Each JVM parks 10 threads, then times its first call and 19 more; JVMs making captures alternate")
-    w("with JVMs making bare `Thread.print` calls through the management interface. Per JVM, the first")
-    w("call against the median of its later ones; min / median / max across JVMs, in ms. Target: the")
-    w("first capture at most 2x the later ones (median across JVMs of the per-JVM ratio).")
+    w("Each JVM parks 10 threads, then times its first call and 19 more; JVMs making captures take turns")
+    w("with JVMs making bare `Thread.print` calls through the management interface and with JVMs whose")
+    w("captures follow one untimed bare print (so their first capture is the library's first call, not")
+    w("the JVM's first print). Per JVM, the first call against the median of its later ones; min /")
+    w("median / max across JVMs, in ms. Target: the first capture at most 2x the later ones (median")
+    w("across JVMs of the per-JVM ratio).")
     w("")
     w("| JDK | JVMs | operation | first call | later calls | first / later |")
     w("|---|---:|---|---|---|---|")
     for (jdk, base_only), r in first.items():
-        for op, label in (("capture", "capture"), ("mgmtprint", "bare print")):
+        for op, label in (("capture", "capture"), ("mgmtprint", "bare print"),
+                          ("capture after print", "capture after one bare print")):
             f, l, q = r[op]["first"], r[op]["later"], r[op]["ratio"]
             w(f"| {jdk}{' java.base only' if base_only else ''} | {f['n']} | {label} | {ms(f['min'])} / "
               f"{ms(f['median'])} / {ms(f['max'])} | {ms(l['min'])} / {ms(l['median'])} / {ms(l['max'])} "
@@ -656,13 +671,14 @@ def analyse(ctx):
                         r["paired"] <= 1.10))
     # First capture in a fresh JVM.
     for (jdk, base_only), r in ctx["first"].items():
-        c, b = r["capture"], r["mgmtprint"]
+        c, b, a = r["capture"], r["mgmtprint"], r["capture after print"]
         targets.append((f"JDK {jdk}{' java.base only' if base_only else ''}: first capture in a fresh JVM <= 2x the "
                         "median of later ones",
                         f"{c['ratio']['median']:.1f}x ({ms(c['first']['median'])} vs {ms(c['later']['median'])} ms; "
                         f"{c['ratio']['min']:.1f}-{c['ratio']['max']:.1f}x across {c['ratio']['n']} JVMs); the bare "
                         f"print's own first call {b['ratio']['median']:.1f}x ({ms(b['first']['median'])} vs "
-                        f"{ms(b['later']['median'])} ms)", c["ratio"]["median"] <= 2.0))
+                        f"{ms(b['later']['median'])} ms); a capture after one bare print "
+                        f"{a['ratio']['median']:.1f}x", c["ratio"]["median"] <= 2.0))
     # The capture against the bare print, and the pause against threadPrint's.
     beyond = []
     for jdk in ctx["jdks"]:

@@ -22,8 +22,9 @@ import java.util.List;
  * (ThreadMXBean.dumpAllThreads(false, false)). The last two need java.management; a JVM started
  * with --limit-modules java.base runs only the first two.
  *
- * <p>{@code first THREADS LATER OP}: in this fresh JVM, times the first call of OP (capture or
- * mgmtprint), then LATER more.
+ * <p>{@code first THREADS LATER OP [BEFORE]}: in this fresh JVM, times the first call of OP
+ * (capture or mgmtprint), then LATER more; with BEFORE, one untimed call of that operation comes
+ * first (a capture after the JVM's own first print, say).
  *
  * <p>Figures go to stderr, one "KEY op n n n" line each: TIMES (ns per round, warm-up
  * included, in order), STARTS and ENDS (System.nanoTime at each call's start and end), BYTES
@@ -46,7 +47,8 @@ public final class PauseBench {
                 pause(dir, Integer.parseInt(args[1]), Integer.parseInt(args[2]), Integer.parseInt(args[3]),
                         Integer.parseInt(args[4]), args[5].split(","));
             } else if (args[0].equals("first")) {
-                first(dir, Integer.parseInt(args[1]), Integer.parseInt(args[2]), args[3]);
+                first(dir, Integer.parseInt(args[1]), Integer.parseInt(args[2]), args[3],
+                        args.length > 4 ? args[4] : null);
             } else {
                 throw new IllegalArgumentException("mode pause or first: " + args[0]);
             }
@@ -85,8 +87,11 @@ public final class PauseBench {
         ParkedThreads.release(parked);
     }
 
-    private static void first(Path dir, int threads, int later, String op) throws Exception {
+    private static void first(Path dir, int threads, int later, String op, String before) throws Exception {
         List<Thread> parked = ParkedThreads.park(threads, 10, 256 * 1024);
+        if (before != null) {
+            run(before, dir);
+        }
         long[] nanos = new long[1 + later];
         for (int i = 0; i < nanos.length; i++) {
             long start = System.nanoTime();
