@@ -24,7 +24,8 @@ import java.util.List;
  *
  * <p>{@code first THREADS LATER OP [BEFORE]}: in this fresh JVM, times the first call of OP
  * (capture or mgmtprint), then LATER more; with BEFORE, one untimed call of that operation comes
- * first (a capture after the JVM's own first print, say).
+ * first (a capture after the JVM's own first print, say). NativeManager is loaded and initialised
+ * before, as an agent's class is by the time it captures: only the native's own first call is timed.
  *
  * <p>Figures go to stderr, one "KEY op n n n" line each: TIMES (ns per round, warm-up
  * included, in order), STARTS and ENDS (System.nanoTime at each call's start and end), BYTES
@@ -89,6 +90,8 @@ public final class PauseBench {
 
     private static void first(Path dir, int threads, int later, String op, String before) throws Exception {
         List<Thread> parked = ParkedThreads.park(threads, 10, 256 * 1024);
+        // The agent's class is loaded with the library; loading it is not the first capture's cost.
+        Class.forName(NativeManager.class.getName(), true, PauseBench.class.getClassLoader());
         if (before != null) {
             run(before, dir);
         }
