@@ -9,22 +9,14 @@
 
 #include "bridge/Corvane.h"
 #include "bridge/JvmHost_testing.h"
+#include "tests/fakes/Descriptors.h"
 #include "tests/fakes/FakeJni.h"
 
 namespace {
 
 std::string g_dump;
 
-void JNICALL WriteDump(JNIEnv*, jclass) {
-    const char* p = g_dump.data();
-    std::size_t uLeft = g_dump.size();
-    while (uLeft > 0) {
-        const ssize_t n = ::write(1, p, uLeft);
-        if (n <= 0) return;
-        p += n;
-        uLeft -= static_cast<std::size_t>(n);
-    }
-}
+void JNICALL WriteDump(JNIEnv*, jclass) { corvane::test::WriteWhole(1, g_dump.data(), g_dump.size()); }
 
 std::string MakeDump(std::size_t uBytes) {
     std::string dump;

@@ -144,6 +144,12 @@ ExecuteCommandFn FindExecutor(JNIEnv* pEnv) {
 
 }  // namespace
 
+JvmExports LoadedJvmExports() {
+    static const JvmExports s_exports = ResolveJvmExports();
+    if (s_exports.getManagement != nullptr || s_exports.dumpAllStacks != nullptr) return s_exports;
+    return ResolveJvmExports();
+}
+
 JvmExports (*g_jvmExports)() = &LoadedJvmExports;
 
 jint ObtainProfilerInterface(JavaVM* pVm, JVMPI_Interface** ppInterface) {

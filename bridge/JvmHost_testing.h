@@ -14,6 +14,10 @@ struct JvmExports {
 // Looks the exports up in the JVM library already loaded in the process (never loads one,
 // never imports them: a JVM that dropped an export must still load this library). Defined
 // per platform.
+JvmExports ResolveJvmExports();
+
+// ResolveJvmExports, kept once a JVM is found (it stays for the life of the process); a
+// process without one (a test program) asks again each time.
 JvmExports LoadedJvmExports();
 
 // Where the library takes the exports from: LoadedJvmExports, unless a test put a stand-in.

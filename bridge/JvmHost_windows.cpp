@@ -15,23 +15,15 @@ Fn Export(HMODULE hJvm, const char* pName) {
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(hJvm, pName)));
 }
 
-JvmExports Resolve() {
+}  // namespace
+
+JvmExports ResolveJvmExports() {
     // Only a JVM already in the process is asked, and never through an import: a JVM that
     // dropped an export must still load the library.
     const HMODULE hJvm = GetModuleHandleA("jvm.dll");
     if (hJvm == nullptr) return JvmExports{};
     return JvmExports{Export<GetManagementFn>(hJvm, "JVM_GetManagement"),
                       Export<DumpAllStacksFn>(hJvm, "JVM_DumpAllStacks")};
-}
-
-}  // namespace
-
-// A JVM once found is kept (it stays for the life of the process); a process without one
-// (a test program) asks again each time.
-JvmExports LoadedJvmExports() {
-    static const JvmExports s_exports = Resolve();
-    if (s_exports.getManagement != nullptr || s_exports.dumpAllStacks != nullptr) return s_exports;
-    return Resolve();
 }
 
 }  // namespace corvane::jvm

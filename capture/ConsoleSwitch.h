@@ -10,8 +10,8 @@ namespace corvane::capture {
 
 class ConsoleSwitch {
 public:
-    ConsoleSwitch();
-    ~ConsoleSwitch();
+    ConsoleSwitch() { Reset(); }
+    ~ConsoleSwitch() { Close(); }
     ConsoleSwitch(const ConsoleSwitch&) = delete;
     ConsoleSwitch& operator=(const ConsoleSwitch&) = delete;
 
@@ -31,9 +31,13 @@ public:
     // Closes the copies.
     void Close();
 
-    struct State;  // the platform's own, complete only in its ConsoleSwitch_<platform>.cpp
+    // The platform's own, complete only in its ConsoleSwitch_<platform>.cpp; trivially
+    // destructible (Close gives back what it holds).
+    struct State;
 
 private:
+    // Puts the platform's state in its first values.
+    void Reset();
     static constexpr std::size_t kStateBytes = 160;
     // Templates, so that they are compiled only where State is complete.
     template <typename S = State>

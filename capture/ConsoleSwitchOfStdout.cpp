@@ -1,4 +1,6 @@
 // Linux and Solaris: descriptor 1 alone is switched and restored.
+#include <type_traits>
+
 #include "capture/CaptureIo.h"
 #include "capture/ConsoleSwitch.h"
 
@@ -7,14 +9,9 @@ namespace corvane::capture {
 struct ConsoleSwitch::State {
     int iSavedStdOut = -1;  // the copy of descriptor 1
 };
-ConsoleSwitch::ConsoleSwitch() {
-    static_assert(sizeof(State) <= kStateBytes && alignof(State) <= alignof(std::max_align_t));
+void ConsoleSwitch::Reset() {
+    static_assert(sizeof(State) <= kStateBytes && std::is_trivially_destructible_v<State>);
     new (m_aState) State();
-}
-
-ConsoleSwitch::~ConsoleSwitch() {
-    Close();
-    state().~State();
 }
 
 int ConsoleSwitch::ConsoleDescriptor() { return 1; }

@@ -1,5 +1,7 @@
 // macOS: the console descriptor switched is 2, and only when that fails, 1. Each switched
 // descriptor is restored from its own copy, and both copies are closed.
+#include <type_traits>
+
 #include "capture/CaptureIo.h"
 #include "capture/ConsoleSwitch.h"
 
@@ -10,14 +12,9 @@ struct ConsoleSwitch::State {
     int iSavedStdErr = -1;  // the copy of descriptor 2
     int iSwitchedFd = -1;   // which of the two was switched
 };
-ConsoleSwitch::ConsoleSwitch() {
-    static_assert(sizeof(State) <= kStateBytes && alignof(State) <= alignof(std::max_align_t));
+void ConsoleSwitch::Reset() {
+    static_assert(sizeof(State) <= kStateBytes && std::is_trivially_destructible_v<State>);
     new (m_aState) State();
-}
-
-ConsoleSwitch::~ConsoleSwitch() {
-    Close();
-    state().~State();
 }
 
 // The JVM this build serves prints its thread dumps to descriptor 2; so do the stacks of a

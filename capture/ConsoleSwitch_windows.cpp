@@ -13,6 +13,7 @@
 #include <io.h>
 
 #include <cstdint>
+#include <type_traits>
 
 #include "bridge/JvmRuntime_windows.h"
 #include "capture/CaptureIo.h"
@@ -75,14 +76,9 @@ void GiveBackConsole(ConsoleSwitch::State& s) {
 
 }  // namespace
 
-ConsoleSwitch::ConsoleSwitch() {
-    static_assert(sizeof(State) <= kStateBytes && alignof(State) <= alignof(std::max_align_t));
+void ConsoleSwitch::Reset() {
+    static_assert(sizeof(State) <= kStateBytes && std::is_trivially_destructible_v<State>);
     new (m_aState) State();
-}
-
-ConsoleSwitch::~ConsoleSwitch() {
-    Close();
-    state().~State();
 }
 
 int ConsoleSwitch::ConsoleDescriptor() { return 1; }

@@ -3,11 +3,10 @@
 // JVM prints) and is counted. The real exports are put back when the scope ends.
 #pragma once
 
-#include <unistd.h>
-
 #include <string>
 
 #include "bridge/JvmHost_testing.h"
+#include "tests/fakes/Descriptors.h"
 
 namespace corvane::test {
 
@@ -33,12 +32,7 @@ private:
     static void JNICALL Print(JNIEnv* /*pEnv*/, jclass /*unused*/) {
         ++s_iCalls;
         if (s_iCalls == 1 && s_bFirstEmpty) return;
-        std::size_t uDone = 0;
-        while (uDone < s_text.size()) {
-            const ssize_t iWritten = ::write(s_iFd, s_text.data() + uDone, s_text.size() - uDone);
-            if (iWritten <= 0) return;
-            uDone += static_cast<std::size_t>(iWritten);
-        }
+        WriteWhole(s_iFd, s_text.data(), s_text.size());
     }
 
     jvm::JvmExports (*m_saved)();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bridge/JvmHost_testing.h"
+#include "tests/fakes/Descriptors.h"
 #include "tests/fakes/FakeJni.h"
 
 namespace corvane::test {
@@ -89,19 +90,14 @@ private:
         const std::string path = command.substr(uOpen + 1, uClose - uOpen - 1);
         const int iFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (iFd < 0) return nullptr;
-        const bool bWhole = ::write(iFd, s_fileDump.data(), s_fileDump.size()) == static_cast<ssize_t>(s_fileDump.size());
+        const bool bWhole = WriteWhole(iFd, s_fileDump.data(), s_fileDump.size());
         ::close(iFd);
         return bWhole ? pEnv->NewStringUTF(("Created " + path).c_str()) : nullptr;
     }
     static void JNICALL DumpAllStacks(JNIEnv*, jclass) {
         ++s_iDumps;
         if (s_onDump != nullptr) s_onDump();
-        std::size_t uDone = 0;
-        while (uDone < s_dumpText.size()) {
-            const ssize_t iWritten = ::write(s_iDumpFd, s_dumpText.data() + uDone, s_dumpText.size() - uDone);
-            if (iWritten <= 0) return;
-            uDone += static_cast<std::size_t>(iWritten);
-        }
+        WriteWhole(s_iDumpFd, s_dumpText.data(), s_dumpText.size());
     }
 
     jvm::JvmExports (*m_saved)();

@@ -55,14 +55,7 @@ std::atomic<int> g_prints{0};
 
 void JNICALL StandInPrint(JNIEnv*, jclass) {
     ++g_prints;
-    const char* p = g_printText.data();
-    std::size_t uLeft = g_printText.size();
-    while (uLeft > 0) {
-        const ssize_t n = ::write(1, p, uLeft);
-        if (n <= 0) return;
-        p += n;
-        uLeft -= static_cast<std::size_t>(n);
-    }
+    corvane::test::WriteWhole(1, g_printText.data(), g_printText.size());
 }
 
 // The exports of a JVM whose print of all stacks is pPrint.
