@@ -43,6 +43,10 @@ FakeJavaVm::FakeJavaVm(JVMPI_Interface* pOffered) : m_pOffered(pOffered) {
 jint JNICALL FakeJavaVm::GetEnv(JavaVM* pVm, void** ppEnv, jint jiVersion) {
     auto* pSelf = reinterpret_cast<FakeJavaVm*>(pVm);
     pSelf->m_jiRequested = jiVersion;
+    if (jiVersion != JVMPI_VERSION_1 && pSelf->m_pEnv != nullptr) {
+        *ppEnv = pSelf->m_bAttached ? pSelf->m_pEnv : nullptr;
+        return pSelf->m_bAttached ? JNI_OK : JNI_EDETACHED;
+    }
     if (jiVersion != JVMPI_VERSION_1 || pSelf->m_pOffered == nullptr) {
         *ppEnv = nullptr;
         return JNI_EVERSION;
@@ -56,7 +60,14 @@ FakeEnv::FakeEnv() {
     m_table.NewString = &NewStringUtf16;
     m_table.GetObjectClass = &GetObjectClass;
     m_table.GetMethodID = &GetMethodID;
+    m_table.GetStaticMethodID = &GetStaticMethodID;
     m_table.CallObjectMethodV = &CallObjectMethodV;
+    m_table.CallStaticObjectMethodV = &CallStaticObjectMethodV;
+    m_table.NewObjectV = &NewObjectV;
+    m_table.NewObjectArray = &NewObjectArray;
+    m_table.NewGlobalRef = &NewGlobalRef;
+    m_table.DeleteGlobalRef = &DeleteGlobalRef;
+    m_table.GetJavaVM = &GetJavaVM;
     m_table.DeleteLocalRef = &DeleteLocalRef;
     m_table.GetStringUTFChars = &GetStringUTFChars;
     m_table.ReleaseStringUTFChars = &ReleaseStringUTFChars;
@@ -69,6 +80,7 @@ FakeEnv::FakeEnv() {
     m_table.GetStringUTFRegion = &GetStringUTFRegion;
     m_link.env.functions = &m_table;
     m_link.pSelf = this;
+    m_vm.Attach(env());
 }
 
 jstring FakeEnv::NewString(const std::string& text) {
@@ -81,7 +93,10 @@ std::string FakeEnv::TextOf(jstring jstr) const {
     return *reinterpret_cast<const std::string*>(jstr);
 }
 
-jstring JNICALL FakeEnv::NewStringUTF(JNIEnv* pEnv, const char* pUtf) { return Self(pEnv)->NewString(pUtf); }
+jstring JNICALL FakeEnv::NewStringUTF(JNIEnv* pEnv, const char* pUtf) {
+    if (Self(pEnv)->Failing()) return nullptr;
+    return Self(pEnv)->NewString(pUtf);
+}
 
 const char* JNICALL FakeEnv::GetStringUTFChars(JNIEnv* pEnv, jstring jstr, jboolean* pIsCopy) {
     FakeEnv* pSelf = Self(pEnv);
@@ -135,24 +150,83 @@ jstring JNICALL FakeEnv::NewStringUtf16(JNIEnv* pEnv, const jchar* pUnits, jsize
 
 namespace {
 int g_stringClass;  // its address stands for java.lang.String
-int g_concat;       // and this one for String.concat
+int g_concat;       // and these for String.concat, String(String) and String.valueOf(Object)
+int g_stringInit;
+int g_valueOf;
+
+jmethodID MethodOf(int& stand) { return reinterpret_cast<jmethodID>(&stand); }
+bool Is(const char* pName, const char* pSignature, const char* pWantedName, const char* pWantedSignature) {
+    return std::strcmp(pName, pWantedName) == 0 && std::strcmp(pSignature, pWantedSignature) == 0;
+}
 }  // namespace
+
+bool FakeEnv::Failing() {
+    if (!failCalls) return false;
+    Raise();
+    return true;
+}
 
 jclass JNICALL FakeEnv::GetObjectClass(JNIEnv*, jobject) { return reinterpret_cast<jclass>(&g_stringClass); }
 
 jmethodID JNICALL FakeEnv::GetMethodID(JNIEnv* pEnv, jclass, const char* pName, const char* pSignature) {
-    if (std::strcmp(pName, "concat") == 0 && std::strcmp(pSignature, "(Ljava/lang/String;)Ljava/lang/String;") == 0) {
-        return reinterpret_cast<jmethodID>(&g_concat);
-    }
+    if (Self(pEnv)->Failing()) return nullptr;
+    if (Is(pName, pSignature, "concat", "(Ljava/lang/String;)Ljava/lang/String;")) return MethodOf(g_concat);
+    if (Is(pName, pSignature, "<init>", "(Ljava/lang/String;)V")) return MethodOf(g_stringInit);
+    Self(pEnv)->Raise();  // NoSuchMethodError
+    return nullptr;
+}
+
+jmethodID JNICALL FakeEnv::GetStaticMethodID(JNIEnv* pEnv, jclass, const char* pName,
+                                             const char* pSignature) {
+    if (Self(pEnv)->Failing()) return nullptr;
+    if (Is(pName, pSignature, "valueOf", "(Ljava/lang/Object;)Ljava/lang/String;"))
+        return MethodOf(g_valueOf);
     Self(pEnv)->Raise();  // NoSuchMethodError
     return nullptr;
 }
 
 jobject JNICALL FakeEnv::CallObjectMethodV(JNIEnv* pEnv, jobject jo, jmethodID jm, va_list args) {
-    if (jm != reinterpret_cast<jmethodID>(&g_concat)) return nullptr;
-    const auto jstrOther = va_arg(args, jstring);
     FakeEnv* pSelf = Self(pEnv);
+    if (pSelf->Failing() || jm != MethodOf(g_concat)) return nullptr;
+    const auto jstrOther = va_arg(args, jstring);
     return pSelf->NewString(pSelf->TextOf(static_cast<jstring>(jo)) + pSelf->TextOf(jstrOther));
+}
+
+// valueOf of a string: the same text.
+jobject JNICALL FakeEnv::CallStaticObjectMethodV(JNIEnv* pEnv, jclass, jmethodID jm, va_list args) {
+    FakeEnv* pSelf = Self(pEnv);
+    if (pSelf->Failing() || jm != MethodOf(g_valueOf)) return nullptr;
+    return pSelf->NewString(pSelf->TextOf(va_arg(args, jstring)));
+}
+
+jobject JNICALL FakeEnv::NewObjectV(JNIEnv* pEnv, jclass, jmethodID jm, va_list args) {
+    FakeEnv* pSelf = Self(pEnv);
+    if (pSelf->Failing() || jm != MethodOf(g_stringInit)) return nullptr;
+    return pSelf->NewString(pSelf->TextOf(va_arg(args, jstring)));
+}
+
+jobjectArray JNICALL FakeEnv::NewObjectArray(JNIEnv* pEnv, jsize jiLength, jclass, jobject joInitial) {
+    FakeEnv* pSelf = Self(pEnv);
+    if (pSelf->Failing()) return nullptr;
+    pSelf->m_arrays.emplace_back(static_cast<std::size_t>(jiLength), joInitial);
+    return reinterpret_cast<jobjectArray>(&pSelf->m_arrays.back());
+}
+
+// A global reference is the object's own address.
+jobject JNICALL FakeEnv::NewGlobalRef(JNIEnv* pEnv, jobject jo) {
+    FakeEnv* pSelf = Self(pEnv);
+    if (pSelf->failNewGlobalRef) return nullptr;
+    ++pSelf->globalRefsHeld;
+    return jo;
+}
+
+void JNICALL FakeEnv::DeleteGlobalRef(JNIEnv* pEnv, jobject jo) {
+    if (jo != nullptr) --Self(pEnv)->globalRefsHeld;
+}
+
+jint JNICALL FakeEnv::GetJavaVM(JNIEnv* pEnv, JavaVM** ppVm) {
+    *ppVm = Self(pEnv)->m_vm.vm();
+    return JNI_OK;
 }
 
 void JNICALL FakeEnv::DeleteLocalRef(JNIEnv*, jobject) {}
@@ -162,11 +236,12 @@ void FakeEnv::Raise() {
     ++exceptionsRaised;
 }
 
-// No Java classes in this JVM: lookups fail with NoClassDefFoundError, as in a JVM
-// started without the management modules.
-jclass JNICALL FakeEnv::FindClass(JNIEnv* pEnv, const char*) {
-    Self(pEnv)->exceptionPending = true;
-    ++Self(pEnv)->exceptionsRaised;
+// No Java classes but java.lang.String in this JVM: other lookups fail with
+// NoClassDefFoundError, as in a JVM started without the management modules.
+jclass JNICALL FakeEnv::FindClass(JNIEnv* pEnv, const char* pName) {
+    if (Self(pEnv)->Failing()) return nullptr;
+    if (std::strcmp(pName, "java/lang/String") == 0) return reinterpret_cast<jclass>(&g_stringClass);
+    Self(pEnv)->Raise();
     return nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "jni/jvmpi.h"
 
@@ -28,6 +29,13 @@ public:
     explicit FakeJavaVm(JVMPI_Interface* pOffered);
     JavaVM* vm() { return &m_vm; }
     jint lastRequestedVersion() const { return m_jiRequested; }
+    // GetEnv for a JNI version answers pEnv from now on (JNI_EVERSION before), or
+    // JNI_EDETACHED after Detach, as on a thread the JVM does not know.
+    void Attach(JNIEnv* pEnv) {
+        m_pEnv = pEnv;
+        m_bAttached = true;
+    }
+    void Detach() { m_bAttached = false; }
 
 private:
     static jint JNICALL GetEnv(JavaVM* pVm, void** ppEnv, jint jiVersion);
@@ -35,6 +43,8 @@ private:
     JNIInvokeInterface_ m_table{};
     JVMPI_Interface* m_pOffered;
     jint m_jiRequested = 0;
+    JNIEnv* m_pEnv = nullptr;
+    bool m_bAttached = false;
 };
 
 // The modified UTF-8 of a text under FakeEnv::wideUtf.
@@ -46,6 +56,8 @@ public:
     FakeEnv(const FakeEnv&) = delete;
     FakeEnv& operator=(const FakeEnv&) = delete;
     JNIEnv* env() { return &m_link.env; }
+    // The JavaVM that GetJavaVM answers, handing out this JNIEnv.
+    FakeJavaVm& javaVm() { return m_vm; }
 
     // A Java string holding text (modified UTF-8 taken as is).
     jstring NewString(const std::string& text);
@@ -63,6 +75,11 @@ public:
     bool wideUtf = false;
     bool failGetStringUtfRegion = false;  // GetStringUTFRegion writes nothing and throws
     int utfCharsHeld = 0;                // obtained and not yet released
+    // FindClass, GetMethodID, GetStaticMethodID, CallObjectMethod, CallStaticObjectMethod,
+    // NewObject, NewObjectArray and NewStringUTF throw (say, OutOfMemoryError) and answer null.
+    bool failCalls = false;
+    bool failNewGlobalRef = false;  // NewGlobalRef answers null, as a JVM out of memory does
+    int globalRefsHeld = 0;         // made and not yet deleted
     bool exceptionPending = false;
     int exceptionsRaised = 0;
 
@@ -77,10 +94,21 @@ private:
     static FakeEnv* Self(JNIEnv* pEnv) { return reinterpret_cast<Link*>(pEnv)->pSelf; }
     static jstring JNICALL NewStringUTF(JNIEnv* pEnv, const char* pUtf);
     static jstring JNICALL NewStringUtf16(JNIEnv* pEnv, const jchar* pUnits, jsize jiLength);
-    // java.lang.String's class and its concat method are all the Java this JVM has.
+    // java.lang.String's class with its concat, String(String) and valueOf(Object) are all
+    // the Java this JVM has; objects are its strings and arrays.
     static jclass JNICALL GetObjectClass(JNIEnv* pEnv, jobject jo);
     static jmethodID JNICALL GetMethodID(JNIEnv* pEnv, jclass jc, const char* pName, const char* pSignature);
+    static jmethodID JNICALL GetStaticMethodID(JNIEnv* pEnv, jclass jc, const char* pName,
+                                               const char* pSignature);
     static jobject JNICALL CallObjectMethodV(JNIEnv* pEnv, jobject jo, jmethodID jm, va_list args);
+    static jobject JNICALL CallStaticObjectMethodV(JNIEnv* pEnv, jclass jc, jmethodID jm, va_list args);
+    static jobject JNICALL NewObjectV(JNIEnv* pEnv, jclass jc, jmethodID jm, va_list args);
+    static jobjectArray JNICALL NewObjectArray(JNIEnv* pEnv, jsize jiLength, jclass jc, jobject joInitial);
+    static jobject JNICALL NewGlobalRef(JNIEnv* pEnv, jobject jo);
+    static void JNICALL DeleteGlobalRef(JNIEnv* pEnv, jobject jo);
+    static jint JNICALL GetJavaVM(JNIEnv* pEnv, JavaVM** ppVm);
+    // A failCalls failure: raises and answers true.
+    bool Failing();
     static void JNICALL DeleteLocalRef(JNIEnv* pEnv, jobject jo);
     static const char* JNICALL GetStringUTFChars(JNIEnv* pEnv, jstring jstr, jboolean* pIsCopy);
     static void JNICALL ReleaseStringUTFChars(JNIEnv* pEnv, jstring jstr, const char* pChars);
@@ -94,7 +122,9 @@ private:
 
     Link m_link{};
     JNINativeInterface_ m_table{};
+    FakeJavaVm m_vm{nullptr};
     std::deque<std::string> m_strings;
+    std::deque<std::vector<jobject>> m_arrays;
 };
 
 }  // namespace corvane::test
