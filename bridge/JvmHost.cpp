@@ -22,10 +22,9 @@ public:
     // available (a JVM without the management modules) or failed. No exception is left.
     jstring Invoke(JNIEnv* pEnv) {
         if (!Prepare(pEnv)) return nullptr;
-        jobject joResult = pEnv->CallObjectMethod(m_joServer, m_jmInvoke, m_joName, m_jstrOperation, m_joParams,
-                                                  m_joSignature);
-        if (jni::ClearException(pEnv) || joResult == nullptr) return nullptr;
-        if (!pEnv->IsInstanceOf(joResult, m_jcString)) return nullptr;
+        const jobject joResult = jni::CallObjectMethod(pEnv, m_joServer, m_jmInvoke, m_joName,
+                                                       m_jstrOperation, m_joParams, m_joSignature);
+        if (joResult == nullptr || !pEnv->IsInstanceOf(joResult, m_jcString)) return nullptr;
         return static_cast<jstring>(joResult);
     }
 
@@ -37,8 +36,8 @@ private:
         if (m_state == State::kUnknown) {
             jni::ScopedLocalFrame frame(pEnv, 16);
             if (!frame.ok()) return false;
-            jclass jcFactory = pEnv->FindClass("java/lang/management/ManagementFactory");
-            if (jni::ClearException(pEnv) || jcFactory == nullptr) {
+            const jclass jcFactory = jni::FindClass(pEnv, "java/lang/management/ManagementFactory");
+            if (jcFactory == nullptr) {
                 m_state = State::kAbsent;  // this JVM was started without java.management
             } else if (Lookup(pEnv, jcFactory)) {
                 m_state = State::kReady;
@@ -48,66 +47,47 @@ private:
         return m_state == State::kReady;
     }
 
-    jobject Global(JNIEnv* pEnv, jobject joLocal) {
-        return joLocal == nullptr ? nullptr : pEnv->NewGlobalRef(joLocal);
-    }
-
+    // Looks up what the print needs, in the caller's local frame; all of it is kept, or (on a
+    // failure part way) none of it: the holders delete what was made so far.
     bool Lookup(JNIEnv* pEnv, jclass jcFactory) {
-        jmethodID jmServer =
-            pEnv->GetStaticMethodID(jcFactory, "getPlatformMBeanServer", "()Ljavax/management/MBeanServer;");
-        if (jni::ClearException(pEnv) || jmServer == nullptr) return false;
-        jobject joServer = pEnv->CallStaticObjectMethod(jcFactory, jmServer);
-        if (jni::ClearException(pEnv) || joServer == nullptr) return false;
+        // The platform MBean server, made by the first call.
+        const jmethodID jmServer = jni::GetStaticMethod(pEnv, jcFactory, "getPlatformMBeanServer",
+                                                        "()Ljavax/management/MBeanServer;");
+        jni::GlobalRef<jobject> server(pEnv, jni::CallStaticObjectMethod(pEnv, jcFactory, jmServer));
+        if (!server) return false;
 
-        jclass jcName = pEnv->FindClass("javax/management/ObjectName");
-        if (jni::ClearException(pEnv) || jcName == nullptr) return false;
-        jmethodID jmNameInit = pEnv->GetMethodID(jcName, "<init>", "(Ljava/lang/String;)V");
-        if (jni::ClearException(pEnv) || jmNameInit == nullptr) return false;
-        jstring jstrName = pEnv->NewStringUTF("com.sun.management:type=DiagnosticCommand");
-        if (jni::ClearException(pEnv) || jstrName == nullptr) return false;
-        jobject joName = pEnv->NewObject(jcName, jmNameInit, jstrName);
-        if (jni::ClearException(pEnv) || joName == nullptr) return false;
+        // The DiagnosticCommand MBean's name.
+        const jclass jcName = jni::FindClass(pEnv, "javax/management/ObjectName");
+        const jmethodID jmNameInit = jni::GetMethod(pEnv, jcName, "<init>", "(Ljava/lang/String;)V");
+        const jstring jstrName = jni::NewString(pEnv, "com.sun.management:type=DiagnosticCommand");
+        if (jmNameInit == nullptr || jstrName == nullptr) return false;
+        jni::GlobalRef<jobject> name(pEnv, jni::NewObject(pEnv, jcName, jmNameInit, jstrName));
 
-        jclass jcString = pEnv->FindClass("java/lang/String");
-        if (jni::ClearException(pEnv) || jcString == nullptr) return false;
-        jclass jcObject = pEnv->FindClass("java/lang/Object");
-        if (jni::ClearException(pEnv) || jcObject == nullptr) return false;
-        // threadPrint takes one String[] of options: none.
-        jobjectArray joOptions = pEnv->NewObjectArray(0, jcString, nullptr);
-        if (jni::ClearException(pEnv) || joOptions == nullptr) return false;
-        jobjectArray joParams = pEnv->NewObjectArray(1, jcObject, joOptions);
-        if (jni::ClearException(pEnv) || joParams == nullptr) return false;
-        jstring jstrSigType = pEnv->NewStringUTF("[Ljava.lang.String;");
-        if (jni::ClearException(pEnv) || jstrSigType == nullptr) return false;
-        jobjectArray joSignature = pEnv->NewObjectArray(1, jcString, jstrSigType);
-        if (jni::ClearException(pEnv) || joSignature == nullptr) return false;
-        jstring jstrOperation = pEnv->NewStringUTF("threadPrint");
-        if (jni::ClearException(pEnv) || jstrOperation == nullptr) return false;
+        // Its operation threadPrint, which takes one String[] of options (none), and the
+        // class its answer must be.
+        const jclass jcObject = jni::FindClass(pEnv, "java/lang/Object");
+        jni::GlobalRef<jclass> string(pEnv, jni::FindClass(pEnv, "java/lang/String"));
+        const jobjectArray joOptions = jni::NewObjectArray(pEnv, 0, string.get(), nullptr);
+        const jstring jstrSigType = jni::NewString(pEnv, "[Ljava.lang.String;");
+        if (joOptions == nullptr || jstrSigType == nullptr) return false;
+        jni::GlobalRef<jobjectArray> params(pEnv, jni::NewObjectArray(pEnv, 1, jcObject, joOptions));
+        jni::GlobalRef<jobjectArray> signature(pEnv, jni::NewObjectArray(pEnv, 1, string.get(), jstrSigType));
+        jni::GlobalRef<jstring> operation(pEnv, jni::NewString(pEnv, "threadPrint"));
 
-        jclass jcConnection = pEnv->FindClass("javax/management/MBeanServerConnection");
-        if (jni::ClearException(pEnv) || jcConnection == nullptr) return false;
-        jmethodID jmInvoke = pEnv->GetMethodID(
-            jcConnection, "invoke",
+        // MBeanServerConnection.invoke, which runs it.
+        const jmethodID jmInvoke = jni::GetMethod(
+            pEnv, jni::FindClass(pEnv, "javax/management/MBeanServerConnection"), "invoke",
             "(Ljavax/management/ObjectName;Ljava/lang/String;[Ljava/lang/Object;[Ljava/lang/String;)"
             "Ljava/lang/Object;");
-        if (jni::ClearException(pEnv) || jmInvoke == nullptr) return false;
 
-        jobject aLocals[] = {joServer, joName, jstrOperation, joParams, joSignature, jcString};
-        jobject aGlobals[6] = {};
-        for (int i = 0; i < 6; ++i) {
-            aGlobals[i] = Global(pEnv, aLocals[i]);
-            if (aGlobals[i] == nullptr) {
-                jni::ClearException(pEnv);
-                for (int j = 0; j < i; ++j) pEnv->DeleteGlobalRef(aGlobals[j]);
-                return false;
-            }
-        }
-        m_joServer = aGlobals[0];
-        m_joName = aGlobals[1];
-        m_jstrOperation = static_cast<jstring>(aGlobals[2]);
-        m_joParams = static_cast<jobjectArray>(aGlobals[3]);
-        m_joSignature = static_cast<jobjectArray>(aGlobals[4]);
-        m_jcString = static_cast<jclass>(aGlobals[5]);
+        if (!name || !string || !params || !signature || !operation || jmInvoke == nullptr) return false;
+        // Kept for the life of the process: never deleted.
+        m_joServer = server.Release();
+        m_joName = name.Release();
+        m_jcString = string.Release();
+        m_joParams = params.Release();
+        m_joSignature = signature.Release();
+        m_jstrOperation = operation.Release();
         m_jmInvoke = jmInvoke;
         return true;
     }
