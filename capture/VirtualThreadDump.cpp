@@ -75,12 +75,10 @@ jstring WithUnlistedThreads(JNIEnv* pEnv, jstring jstrPrint, CaptureFile& file) 
     const jstring jstrAdded = UnlistedThreads(pEnv, jstrPrint, file);
     if (jstrAdded == nullptr) return jstrPrint;
     // Joined by the JVM, so no native copy of the whole print is made.
-    const jclass jcString = pEnv->GetObjectClass(jstrPrint);
-    const jmethodID jmConcat =
-        jcString == nullptr ? nullptr : pEnv->GetMethodID(jcString, "concat", "(Ljava/lang/String;)Ljava/lang/String;");
-    if (jni::ClearException(pEnv) || jmConcat == nullptr) return jstrPrint;
-    const jobject joJoined = pEnv->CallObjectMethod(jstrPrint, jmConcat, jstrAdded);
-    if (jni::ClearException(pEnv) || joJoined == nullptr) return jstrPrint;
+    const jmethodID jmConcat = jni::GetMethod(pEnv, pEnv->GetObjectClass(jstrPrint), "concat",
+                                              "(Ljava/lang/String;)Ljava/lang/String;");
+    const jobject joJoined = jni::CallObjectMethod(pEnv, jstrPrint, jmConcat, jstrAdded);
+    if (joJoined == nullptr) return jstrPrint;
     return static_cast<jstring>(frame.PopKeeping(joJoined));
 }
 
