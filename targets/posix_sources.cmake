@@ -4,7 +4,7 @@
 # CORVANE_FULL_SET_SOURCES are the natives of the full set that the Solaris set lacks or
 # answers with 0 (Linux and macOS), tested by CORVANE_FULL_SET_UNIT_TESTS (under tests/unit/).
 set(CORVANE_POSIX_SOURCES
-  bridge/Corvane.cpp
+  bridge/Corvane_posix.cpp
   bridge/JvmHost.cpp
   bridge/JvmHost_posix.cpp
   bridge/PosixSeam_posix.cpp
@@ -25,7 +25,7 @@ set(CORVANE_FULL_SET_SOURCES
   bridge/GcSwitch.cpp
   bridge/SendTimeout_posix.cpp
   metrics/Globals.cpp
-  metrics/SystemCpu_sampler.cpp
+  metrics/SystemCpuFromSampler.cpp
   metrics/TimeAsPercent.cpp
 )
 set(CORVANE_FULL_SET_UNIT_TESTS FullSetTest.cpp GcSwitchTest.cpp TimeAsPercentTest.cpp)

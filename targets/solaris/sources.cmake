@@ -5,5 +5,5 @@ set(CORVANE_SOLARIS_SOURCES ${CORVANE_POSIX_SOURCES}
   capture/ConsoleSwitchOfStdout.cpp
   capture/StackDumpGenerated.cpp
   capture/NoWriterWait.cpp
-  metrics/SystemCpu_zero.cpp
+  metrics/SystemCpuAnswersZero.cpp
 )

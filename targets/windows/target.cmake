@@ -26,10 +26,10 @@ set(CORVANE_SOURCES
   capture/VirtualThreads.cpp
   capture/NoWriterWait.cpp
   metrics/Globals.cpp
-  metrics/ProcessMetrics_windows.cpp
   metrics/windows/CpuUsage_windows.cpp
   metrics/windows/PerfDataReader.cpp
   metrics/windows/PerfDataWalk.cpp
+  metrics/windows/ProcessMetrics_windows.cpp
   metrics/windows/SystemCpu_windows.cpp
 )
 set(CORVANE_TEST_ONLY_SOURCES)
