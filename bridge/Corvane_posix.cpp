@@ -2,7 +2,7 @@
 #include "bridge/Corvane.h"
 
 #include "bridge/PosixSeam.h"
-#include "metrics/Globals.h"
+#include "metrics/PrimeSampler.h"
 
 jint gs_iPID;
 corvane::TmsRecord gs_sTmsStart;

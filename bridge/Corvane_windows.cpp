@@ -2,7 +2,7 @@
 #include "bridge/Corvane.h"
 
 #include "bridge/WinSeam.h"
-#include "metrics/Globals.h"
+#include "metrics/PrimeSampler.h"
 
 jint gs_iPID;
 void* gs_hProcess;

@@ -1,70 +1,16 @@
-// The machine-wide CPU sampler: busy ticks of all processors since a reference sample.
-// One instance, g_cpuLoad (metrics/Globals.h), serves the system-CPU natives.
+// cCpuUsage, the machine-wide CPU sampler, as this build declares it: the one place that
+// picks the platform family's header. Each family has its own member set in its own header,
+// and all keep the one class name cCpuUsage because the class is exported (the type of
+// g_cpuLoad, metrics/Globals.h). Code includes this header, never a family's own. The
+// Solaris builds carry no sampler and include none.
 #pragma once
 
-#include <atomic>
-#include <cstdint>
-
-#include "bridge/Platform.h"
-
-#if defined(CORVANE_MACOS)
-#include "jni/macos/MachHost.h"
+#if defined(CORVANE_WINDOWS)
+#include "metrics/windows/CpuUsage_windows.h"
+#elif defined(CORVANE_MACOS)
+#include "metrics/CpuUsage_macos.h"
+#elif defined(CORVANE_LINUX)
+#include "metrics/CpuUsage_linux.h"
+#else
+#error "This build carries no CPU sampler: its system-CPU natives answer 0 (SystemCpuAnswersZero.cpp)"
 #endif
-
-#if defined(CORVANE_MACOS)
-// The host samples the macOS sampler keeps.
-struct libtop_tsamp_t {
-    std::uint32_t seq;
-    std::uint32_t nprocs;
-    host_cpu_load_info_data_t cpu;    // the latest sample
-    host_cpu_load_info_data_t b_cpu;  // the sample taken at construction
-    host_cpu_load_info_data_t p_cpu;  // the reference every reading subtracts
-};
-#endif
-
-class CORVANE_VISIBLE cCpuUsage {
-public:
-    cCpuUsage();
-    ~cCpuUsage();
-
-    int GetCpuUsage();
-    // Ratio of the two deltas in thousandths, narrowed to 16 bits; 0 when either is 0.
-    short GetTimeAsPercent(long lTimeDelta, long lCapureDelta);
-    // Busy ticks (user + nice + system) since the reference sample, modulo 2^32.
-    unsigned int GetCpuTime();
-
-private:
-    bool TakeReference();
-
-    // Members the constructor does not set start at 0, in any storage.
-    std::atomic<bool> m_bFirstTime{false};  // set until the reference sample is taken
-    std::uint32_t m_iOldUser;
-    std::uint32_t m_iOldNice;
-    std::uint32_t m_iOldSystem;
-    std::uint32_t m_iOldIdle;
-    std::uint32_t m_iOldUserT = 0;
-    std::uint32_t m_iOldNiceT = 0;
-    std::uint32_t m_iOldSystemT = 0;
-    std::uint32_t m_iOldIdleT = 0;
-#if defined(CORVANE_MACOS)
-    friend struct cCpuUsageProbe;  // unit tests read the macOS members
-
-    // One host sample into *r_load; true when the sample failed.
-    boolean_t libtop_p_load_get(host_cpu_load_info_t r_load);
-
-    mach_port_t m_libtop_port;
-    float m_fCpuUser;
-    float m_fCpuSys;
-    float m_fCpuIdle;
-    long m_liUserTicks;
-    long m_liSysTicks;
-    long m_liIdleTicks;
-    long m_liTotalTicks;
-    libtop_tsamp_t m_samp_tsamp;
-#endif
-};
-
-namespace corvane {
-// Takes the sampler's first sample at load, on the builds that prime it there.
-void PrimeSamplerAtLoad();
-}  // namespace corvane

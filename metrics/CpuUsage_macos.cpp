@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "metrics/CpuUsage.h"
+#include "metrics/PrimeSampler.h"
 
 namespace {
 

@@ -1,10 +1,8 @@
+// g_cpuLoad, the one process-wide sampler of the builds that carry one, and its first
+// sample at load.
 #pragma once
 
-#if defined(_WIN32)
-#include "metrics/windows/CpuUsage_windows.h"
-#else
 #include "metrics/CpuUsage.h"
-#endif
+#include "metrics/PrimeSampler.h"
 
-// The one process-wide sampler.
 extern CORVANE_VISIBLE cCpuUsage g_cpuLoad;

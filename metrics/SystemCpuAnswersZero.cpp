@@ -1,7 +1,7 @@
 // The system-CPU natives of the Solaris builds, which carry no sampler: both answer 0,
 // whatever the arguments.
 #include "bridge/Corvane.h"
-#include "metrics/CpuUsage.h"
+#include "metrics/PrimeSampler.h"
 
 extern "C" {
 

@@ -1,6 +1,7 @@
 // The Windows system CPU sampler: the processors' inactive time from the performance data
 // (object Processor, counter % Processor Time, instance _Total; on NT 4 the System
 // object's % Total Processor Time). One instance, g_cpuLoad (metrics/Globals.h).
+// Included through metrics/CpuUsage.h. The members and their order are the legacy layout.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +31,8 @@ public:
     // block, never below 0; -1 on a Windows that is not measured.
     int GetCpuUsage();
     // The busy percentage of an interval: lTimeDelta inactive milliseconds of
-    // lCapureDelta elapsed ones, narrowed to 16 bits.
+    // lCapureDelta elapsed ones, narrowed to 16 bits. lCapureDelta is spelled as the agent
+    // declares the parameter (jlCapureDelta).
     short GetTimeAsPercent(long lTimeDelta, long lCapureDelta);
     // The inactive time of all processors in milliseconds; -1 on a Windows that is not
     // measured. A reading that finds nothing comes out as 0.
@@ -44,14 +46,9 @@ private:
     ePlatformClass Platform();
 
     corvane::perf::cPerfDataReader* m_pPerfReader;
-    std::int64_t m_llBaseline;
+    std::int64_t m_llBaseline;  // only ever 0: kept for the legacy layout
     bool m_bFirstTime;
     std::int64_t m_llLastCounter;
     std::int64_t m_llLastPerfTime;
     int m_iPlatform;  // the cached class; -1 until the first reading classifies
 };
-
-namespace corvane {
-// Takes the sampler's first sample at load.
-void PrimeSamplerAtLoad();
-}  // namespace corvane
