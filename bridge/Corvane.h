@@ -40,6 +40,7 @@ JNIEXPORT jlong JNICALL
 Java_com_veldmark_corvane_trace_NativeManager_nativeGetCurrentThreadCPUTime(JNIEnv* pEnv, jclass cls);
 JNIEXPORT jlong JNICALL
 Java_com_veldmark_corvane_trace_NativeManager_nativeGetSystemCPUTime(JNIEnv* pEnv, jclass cls);
+// jlCapureDelta is spelled as the agent's Java declaration names the parameter.
 JNIEXPORT jshort JNICALL Java_com_veldmark_corvane_trace_NativeManager_nativeGetSystemCPUTimeAsPercentage(
     JNIEnv* pEnv, jclass cls, jlong jlTimeDelta, jlong jlCapureDelta);
 JNIEXPORT jint JNICALL Java_com_veldmark_corvane_trace_NativeManager_nativeSetSendTimeout(

@@ -15,15 +15,18 @@ using corvane::perf::PerfDataLock;
 
 namespace {
 
-// The counter each platform class reads.
+// The counter each platform class reads, named by the registry's title indices: the index
+// of an object or counter is the same in every language of Windows, where its name is not.
 struct CounterChoice {
     DWORD uObject;
     DWORD uCounter;
     const char* pInstance;
 };
 
-constexpr CounterChoice kNt4{2, 240, ""};            // System: % Total Processor Time
-constexpr CounterChoice kNt5Plus{238, 6, "_Total"};  // Processor: % Processor Time
+// NT 4: object 2 (System), counter 240 (% Total Processor Time).
+constexpr CounterChoice kNt4{2, 240, ""};
+// NT 5 and later: object 238 (Processor), counter 6 (% Processor Time), instance _Total.
+constexpr CounterChoice kNt5Plus{238, 6, "_Total"};
 
 constexpr const char* kPerfKeys[] = {
     "SYSTEM\\CurrentControlSet\\Services\\PerfOS\\Performance",
