@@ -1,10 +1,8 @@
 package com.veldmark.corvane.jvmtest;
 
-import com.veldmark.corvane.CorvaneLibrary;
 import com.veldmark.corvane.trace.NativeManager;
 import java.io.FileInputStream;
 import java.io.IOException;
-import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
@@ -38,8 +36,7 @@ public final class CaptureFaultMain {
     }
 
     public static void main(String[] args) throws Exception {
-        CorvaneLibrary.load();
-        Path out = Path.of(args[0]);
+        ChildMain child = ChildMain.start(args[0]);
         int count = Integer.parseInt(args[2]);
         String free = args[3];
         int extraParked = Integer.parseInt(args[4]);
@@ -49,22 +46,33 @@ public final class CaptureFaultMain {
             default -> null;
         };
         boolean nonAscii = childMade != null;
-        Path dir = nonAscii ? Files.createDirectory(out.resolve(childMade)) : null;
+        Path dir = nonAscii ? Files.createDirectory(child.out.resolve(childMade)) : null;
         String captureDir = nonAscii ? dir.toString() : args[1];
-
-        List<ParkedThread> parked = new ArrayList<>();
-        parked.add(ParkedThread.start(PARKED_NAME, 5));
-        for (int i = 0; i < extraParked; i++) {
-            parked.add(ParkedThread.start("corvane-parked-extra-" + i, 5));
+        ParkedThread.Group parked = ParkedThread.startGroup(PARKED_NAME, extraParked, 5);
+        captureAndReport(child, captureDir, count, free);
+        parked.close();
+        if (nonAscii) {
+            try (Stream<Path> left = Files.list(dir)) {
+                child.report("entries-left", left.count());
+            }
+            Files.delete(dir);
         }
-        StringBuilder report = new StringBuilder();
-        report.append("sun.jnu.encoding=").append(System.getProperty("sun.jnu.encoding")).append('\n');
+        child.writeReport();
+    }
+
+    /**
+     * A warm-up capture, then COUNT captures into captureDir between the lines "before" and
+     * "after", with FREE_DESCRIPTORS free; saves the answers and reports what the parent checks.
+     */
+    private static void captureAndReport(ChildMain child, String captureDir, int count, String free)
+            throws Exception {
+        child.report("sun.jnu.encoding", System.getProperty("sun.jnu.encoding"));
 
         // A first capture loads and creates what printing needs (classes, the MBean server), so
         // that the captures below see only the fault they are given.
-        Path warmUp = Files.createDirectory(out.resolve("warm-up"));
+        Path warmUp = Files.createDirectory(child.out.resolve("warm-up"));
         String first = NativeManager.nativeRequestStackDumpPath(warmUp.toString());
-        report.append("warm-up=").append(first.contains(PARKED_NAME) ? "dump" : first).append('\n');
+        child.report("warm-up", first.contains(PARKED_NAME) ? "dump" : first);
         Files.delete(warmUp);
 
         List<String> descriptorsBefore = Descriptors.open();
@@ -78,22 +86,11 @@ public final class CaptureFaultMain {
         for (FileInputStream dummy : dummies) {
             dummy.close();
         }
-        report.append("descriptors-before=").append(descriptorsBefore).append('\n');
-        report.append("descriptors-after=").append(Descriptors.openSettledTo(descriptorsBefore)).append('\n');
-        report.append("dummies=").append(dummies.size()).append('\n');
-
+        child.report("descriptors-before", descriptorsBefore);
+        child.report("descriptors-after", Descriptors.openSettledTo(descriptorsBefore));
+        child.report("dummies", dummies.size());
         for (int i = 0; i < count; i++) {
-            Files.writeString(out.resolve("answer-" + i + ".txt"), String.valueOf(answers[i]), StandardCharsets.UTF_8);
-        }
-        if (nonAscii) {
-            try (Stream<Path> left = Files.list(dir)) {
-                report.append("entries-left=").append(left.count()).append('\n');
-            }
-            Files.delete(dir);
-        }
-        Files.writeString(out.resolve("report.txt"), report, StandardCharsets.UTF_8);
-        for (ParkedThread thread : parked) {
-            thread.close();
+            child.save("answer-" + i + ".txt", answers[i]);
         }
     }
 

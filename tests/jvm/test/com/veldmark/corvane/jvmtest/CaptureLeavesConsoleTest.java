@@ -12,8 +12,6 @@ import java.time.Duration;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Map;
-import java.util.regex.Matcher;
-import java.util.regex.Pattern;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 
@@ -23,9 +21,6 @@ import org.junit.jupiter.api.io.TempDir;
  * holds up only the capture that writes to it.
  */
 class CaptureLeavesConsoleTest {
-    private static final Pattern NUMBERED_LINE =
-            Pattern.compile(Pattern.quote(QuietCaptureMain.LINE_MARKER) + "(\\d{6})#\n");
-
     /** Every numbered line reaches stdout once and in order, and no dump holds any of them. */
     @Test
     void linesPrintedDuringCapturesStayOnStdout(@TempDir Path out) throws Exception {
@@ -40,12 +35,13 @@ class CaptureLeavesConsoleTest {
         for (int i = 0; i < QuietCaptureMain.INTERLEAVED_CAPTURES; i++) {
             String dump = read(out.resolve("capture-" + i + ".txt"));
             Dumps.assertShowsParked(dump, QuietCaptureMain.PARKED_NAME);
-            inDumps.addAll(numbers(dump));
+            inDumps.addAll(QuietCaptureMain.LINES.in(dump));
         }
         assertTrue(inDumps.isEmpty(), () -> inDumps.size() + " of " + printed
                 + " numbered lines inside dumps, first " + inDumps.subList(0, Math.min(10, inDumps.size())));
-        assertEquals(child.stdout.lines().count(), numbers(child.stdout).size(), "stdout holds only numbered lines");
-        assertEquals(expected, numbers(child.stdout), "the numbered lines on stdout");
+        List<Integer> onStdout = QuietCaptureMain.LINES.in(child.stdout);
+        assertEquals(child.stdout.lines().count(), onStdout.size(), "stdout holds only numbered lines");
+        assertEquals(expected, onStdout, "the numbered lines on stdout");
         Dumps.assertEmptyDirectory(out.resolve("captures"));
     }
 
@@ -92,15 +88,6 @@ class CaptureLeavesConsoleTest {
             }
         }
         return report;
-    }
-
-    private static List<Integer> numbers(String text) {
-        List<Integer> found = new ArrayList<>();
-        Matcher m = NUMBERED_LINE.matcher(text);
-        while (m.find()) {
-            found.add(Integer.parseInt(m.group(1)));
-        }
-        return found;
     }
 
     /** Exit 0, and no -Xcheck:jni warning or fatal error. */

@@ -133,6 +133,11 @@ final class ChildJvm {
         }
     }
 
+    /** The text a child main saved as {@code name} in the folder out ({@link ChildMain#save}). */
+    static String saved(Path out, String name) throws IOException {
+        return Files.readString(out.resolve(name), StandardCharsets.UTF_8);
+    }
+
     /** The key=value lines a child main wrote to report.txt in the folder out, by key. */
     static Map<String, String> report(Path out) throws IOException {
         Map<String, String> report = new HashMap<>();

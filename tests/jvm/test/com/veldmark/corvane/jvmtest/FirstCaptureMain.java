@@ -1,9 +1,6 @@
 package com.veldmark.corvane.jvmtest;
 
-import com.veldmark.corvane.CorvaneLibrary;
 import com.veldmark.corvane.trace.NativeManager;
-import java.nio.charset.StandardCharsets;
-import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.List;
 
@@ -22,16 +19,16 @@ public final class FirstCaptureMain {
     }
 
     public static void main(String[] args) throws Exception {
-        CorvaneLibrary.load();
-        Path out = Path.of(args[0]);
-        Path captures = Files.createDirectories(out.resolve("captures"));
+        ChildMain child = ChildMain.start(args[0]);
+        Path captures = child.captures();
         ParkedThread parked = ParkedThread.start(PARKED_NAME, 5);
         List<String> before = Descriptors.open();
         String answer = NativeManager.nativeRequestStackDumpPath(captures.toString());
         List<String> after = Descriptors.openSettledTo(before);
-        Files.writeString(out.resolve("capture-0.txt"), String.valueOf(answer), StandardCharsets.UTF_8);
-        Files.writeString(out.resolve("report.txt"), "descriptors-before=" + before + "\ndescriptors-after=" + after
-                + "\n", StandardCharsets.UTF_8);
+        child.save("capture-0.txt", answer);
+        child.report("descriptors-before", before);
+        child.report("descriptors-after", after);
+        child.writeReport();
         parked.close();
     }
 }

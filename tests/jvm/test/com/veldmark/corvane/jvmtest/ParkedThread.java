@@ -1,5 +1,7 @@
 package com.veldmark.corvane.jvmtest;
 
+import java.util.ArrayList;
+import java.util.List;
 import java.util.concurrent.locks.LockSupport;
 
 /**
@@ -30,6 +32,34 @@ final class ParkedThread implements AutoCloseable {
             Thread.sleep(1);
         }
         return parked;
+    }
+
+    /**
+     * Starts {@code name} and {@code extra} more parked threads (named corvane-parked-extra-N) that
+     * make a dump larger, each {@code depth} frames deep; closing the group closes them all.
+     */
+    static Group startGroup(String name, int extra, int depth) throws InterruptedException {
+        Group group = new Group();
+        group.threads.add(start(name, depth));
+        for (int i = 0; i < extra; i++) {
+            group.threads.add(start("corvane-parked-extra-" + i, depth));
+        }
+        return group;
+    }
+
+    /** Parked threads started together and closed together. */
+    static final class Group implements AutoCloseable {
+        private final List<ParkedThread> threads = new ArrayList<>();
+
+        private Group() {
+        }
+
+        @Override
+        public void close() {
+            for (ParkedThread thread : threads) {
+                thread.close();
+            }
+        }
     }
 
     String name() {

@@ -1,18 +1,12 @@
 package com.veldmark.corvane.jvmtest;
 
-import com.veldmark.corvane.CorvaneLibrary;
 import com.veldmark.corvane.trace.NativeManager;
 import java.io.FileDescriptor;
 import java.io.FileOutputStream;
 import java.io.IOException;
-import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
-import java.util.ArrayList;
-import java.util.List;
-import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.atomic.AtomicLong;
-import java.util.concurrent.locks.LockSupport;
 
 /**
  * Child JVM for CaptureLeavesConsoleTest: captures while the application's own stdout is busy,
@@ -24,8 +18,8 @@ import java.util.concurrent.locks.LockSupport;
  */
 public final class QuietCaptureMain {
     static final String PARKED_NAME = "corvane-parked-quiet";
-    /** A numbered line: the marker, six digits, a closing '#'. */
-    static final String LINE_MARKER = "corvane-quiet-line-";
+    /** The lines the interleave mode prints. */
+    static final NumberedLines LINES = new NumberedLines("corvane-quiet-line-");
     static final int PARKED_THREADS = 200;
     static final int INTERLEAVED_CAPTURES = 40;
     static final int CLOSED_STDOUT_CAPTURES = 5;
@@ -37,13 +31,12 @@ public final class QuietCaptureMain {
     }
 
     public static void main(String[] args) throws Exception {
-        CorvaneLibrary.load();
-        Path out = Path.of(args[1]);
-        Path captures = Files.createDirectories(out.resolve("captures"));
+        ChildMain child = ChildMain.start(args[1]);
+        Path captures = child.captures();
         switch (args[0]) {
-            case "interleave" -> interleave(out, captures);
-            case "closed-stdout" -> closedStdout(out, captures);
-            case "blocked-console" -> blockedConsole(out, captures);
+            case "interleave" -> interleave(child, captures);
+            case "closed-stdout" -> closedStdout(child, captures);
+            case "blocked-console" -> blockedConsole(child.out, captures);
             default -> throw new IllegalArgumentException("unknown mode " + args[0]);
         }
     }
@@ -53,38 +46,24 @@ public final class QuietCaptureMain {
      * takes a while to print), while a thread prints about 1,400 numbered lines a second; the
      * count printed goes to printed.txt.
      */
-    private static void interleave(Path out, Path captures) throws Exception {
-        List<ParkedThread> parked = startParked(PARKED_THREADS);
-        CountDownLatch started = new CountDownLatch(1);
-        int[] printed = new int[1];
-        Thread printer = new Thread(() -> {
-            int n = 0;
-            started.countDown();
-            while (!Thread.currentThread().isInterrupted()) {
-                System.out.println(String.format("%s%06d#", LINE_MARKER, n++));
-                LockSupport.parkNanos(700_000);
-            }
-            printed[0] = n;
-        }, "corvane-printer");
-        printer.start();
-        started.await();
+    private static void interleave(ChildMain child, Path captures) throws Exception {
+        ParkedThread.Group parked = ParkedThread.startGroup(PARKED_NAME, PARKED_THREADS - 1, 5);
+        NumberedLines.Printer printer = LINES.startPrinting(700_000);
         for (int i = 0; i < INTERLEAVED_CAPTURES; i++) {
-            save(out, "capture-" + i + ".txt", NativeManager.nativeRequestStackDumpPath(captures.toString()));
+            child.save("capture-" + i + ".txt", NativeManager.nativeRequestStackDumpPath(captures.toString()));
             Thread.sleep(50);
         }
-        printer.interrupt();
-        printer.join();
-        save(out, "printed.txt", Integer.toString(printed[0]));
-        closeAll(parked);
+        child.save("printed.txt", printer.stop());
+        parked.close();
     }
 
     /** CLOSED_STDOUT_CAPTURES captures in a JVM started with descriptor 1 closed. */
-    private static void closedStdout(Path out, Path captures) throws Exception {
-        List<ParkedThread> parked = startParked(1);
+    private static void closedStdout(ChildMain child, Path captures) throws Exception {
+        ParkedThread parked = ParkedThread.start(PARKED_NAME, 5);
         for (int i = 0; i < CLOSED_STDOUT_CAPTURES; i++) {
-            save(out, "capture-" + i + ".txt", NativeManager.nativeRequestStackDumpPath(captures.toString()));
+            child.save("capture-" + i + ".txt", NativeManager.nativeRequestStackDumpPath(captures.toString()));
         }
-        closeAll(parked);
+        parked.close();
     }
 
     /**
@@ -95,7 +74,7 @@ public final class QuietCaptureMain {
      * JVM ends with halt.
      */
     private static void blockedConsole(Path out, Path captures) throws Exception {
-        List<ParkedThread> parked = startParked(1);
+        ParkedThread parked = ParkedThread.start(PARKED_NAME, 5);
         AtomicLong written = new AtomicLong();
         Thread filler = new Thread(() -> {
             FileOutputStream stdout = new FileOutputStream(FileDescriptor.out);
@@ -145,26 +124,7 @@ public final class QuietCaptureMain {
             System.err.println("entries-left=" + entries.count());
         }
         System.err.flush();
-        closeAll(parked);
+        parked.close();
         Runtime.getRuntime().halt(0);
-    }
-
-    private static List<ParkedThread> startParked(int count) throws InterruptedException {
-        List<ParkedThread> parked = new ArrayList<>();
-        parked.add(ParkedThread.start(PARKED_NAME, 5));
-        for (int i = 1; i < count; i++) {
-            parked.add(ParkedThread.start(PARKED_NAME + "-" + i, 5));
-        }
-        return parked;
-    }
-
-    private static void closeAll(List<ParkedThread> parked) {
-        for (ParkedThread thread : parked) {
-            thread.close();
-        }
-    }
-
-    private static void save(Path out, String name, String text) throws IOException {
-        Files.writeString(out.resolve(name), String.valueOf(text), StandardCharsets.UTF_8);
     }
 }

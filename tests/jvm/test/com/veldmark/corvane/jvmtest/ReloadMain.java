@@ -5,8 +5,6 @@ import java.lang.reflect.InvocationTargetException;
 import java.lang.reflect.Method;
 import java.net.URL;
 import java.net.URLClassLoader;
-import java.nio.charset.StandardCharsets;
-import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.List;
 
@@ -27,12 +25,11 @@ public final class ReloadMain {
     }
 
     public static void main(String[] args) throws Exception {
-        Path out = Path.of(args[0]);
-        Path captures = Files.createDirectories(out.resolve("captures"));
+        ChildMain child = ChildMain.inFolder(args[0]);
+        Path captures = child.captures();
         URL classes = Path.of(ChildJvm.classPath()).toUri().toURL();
         ParkedThread parked = ParkedThread.start(PARKED_NAME, 5);
         List<String> before = Descriptors.open();
-        StringBuilder report = new StringBuilder();
         for (int i = 0; i < LOADERS; i++) {
             String answer = null;
             // The previous loader's library stays loaded until the cleaner has run after the
@@ -48,15 +45,14 @@ public final class ReloadMain {
                     Thread.sleep(100);
                 }
             }
-            report.append("capture-").append(i).append('=')
-                    .append(answer != null && answer.contains("\"" + PARKED_NAME + "\"") ? "dump" : answer)
-                    .append('\n');
-            report.append("collected-").append(i).append('=').append(collect()).append('\n');
+            boolean dump = answer != null && answer.contains("\"" + PARKED_NAME + "\"");
+            child.report("capture-" + i, dump ? "dump" : answer);
+            child.report("collected-" + i, collect());
         }
         List<String> after = Descriptors.openSettledTo(before);
-        report.append("descriptors-before=").append(before).append('\n');
-        report.append("descriptors-after=").append(after).append('\n');
-        Files.writeString(out.resolve("report.txt"), report, StandardCharsets.UTF_8);
+        child.report("descriptors-before", before);
+        child.report("descriptors-after", after);
+        child.writeReport();
         parked.close();
     }
 

@@ -1,9 +1,7 @@
 package com.veldmark.corvane.jvmtest;
 
-import com.veldmark.corvane.CorvaneLibrary;
 import com.veldmark.corvane.trace.NativeManager;
 import java.io.IOException;
-import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.StandardCopyOption;
@@ -24,10 +22,9 @@ public final class RenameRaceMain {
     }
 
     public static void main(String[] args) throws Exception {
-        CorvaneLibrary.load();
-        Path out = Path.of(args[0]);
-        Path a = Files.createDirectory(out.resolve("a"));
-        Path b = out.resolve("b");
+        ChildMain child = ChildMain.start(args[0]);
+        Path a = Files.createDirectory(child.out.resolve("a"));
+        Path b = child.out.resolve("b");
         ParkedThread parked = ParkedThread.start(PARKED_NAME, 5);
         long[] renames = new long[1];
         Throwable[] failure = new Throwable[1];
@@ -60,8 +57,10 @@ public final class RenameRaceMain {
         if (failure[0] != null) {
             throw new AssertionError("renaming failed", failure[0]);
         }
-        Files.writeString(out.resolve("report.txt"), "dumps=" + dumps + "\nerrors=" + errors + "\nrenames="
-                + renames[0] + "\n", StandardCharsets.UTF_8);
+        child.report("dumps", dumps);
+        child.report("errors", errors);
+        child.report("renames", renames[0]);
+        child.writeReport();
         parked.close();
     }
 }

@@ -1,6 +1,5 @@
 package com.veldmark.corvane.jvmtest;
 
-import com.veldmark.corvane.CorvaneLibrary;
 import com.veldmark.corvane.trace.NativeManager;
 import java.io.BufferedOutputStream;
 import java.io.DataOutputStream;
@@ -53,47 +52,39 @@ public final class SoakMain {
     }
 
     public static void main(String[] args) throws Exception {
-        CorvaneLibrary.load();
-        Path out = Path.of(args[0]);
+        ChildMain child = ChildMain.start(args[0]);
         int warmUp = Integer.parseInt(args[1]);
         int count = Integer.parseInt(args[2]);
-        Path captures = Files.createDirectory(out.resolve("captures"));
-        StringBuilder report = new StringBuilder();
-        List<ParkedThread> parked = new ArrayList<>();
-        parked.add(ParkedThread.start(PARKED_NAME, 5));
-        for (int i = 0; i < EXTRA_PARKED; i++) {
-            parked.add(ParkedThread.start("corvane-parked-extra-" + i, 5));
-        }
+        Path captures = child.captures();
+        ParkedThread.Group parked = ParkedThread.startGroup(PARKED_NAME, EXTRA_PARKED, 5);
         try (DataOutputStream answers = new DataOutputStream(
-                        new BufferedOutputStream(Files.newOutputStream(out.resolve("answers.bin")), 1 << 20))) {
+                        new BufferedOutputStream(Files.newOutputStream(child.out.resolve("answers.bin")), 1 << 20))) {
             SoakMain soak = new SoakMain(captures, answers);
             soak.round(warmUp);
             System.gc();
-            report.append("rss-before-kib=").append(residentKib()).append('\n');
+            child.report("rss-before-kib", residentKib());
             List<String> descriptorsBefore = Descriptors.open();
-            report.append("descriptors-before=").append(descriptorsBefore).append('\n');
-            report.append("directory-before=").append(entries(captures)).append('\n');
+            child.report("descriptors-before", descriptorsBefore);
+            child.report("directory-before", entries(captures));
 
             long nanos = soak.round(count);
             System.gc();
-            report.append("rss-after-kib=").append(residentKib()).append('\n');
-            report.append("descriptors-after=").append(Descriptors.openSettledTo(descriptorsBefore)).append('\n');
-            report.append("directory-after=").append(entries(captures)).append('\n');
-            report.append("capture-nanos=").append(nanos).append('\n');
+            child.report("rss-after-kib", residentKib());
+            child.report("descriptors-after", Descriptors.openSettledTo(descriptorsBefore));
+            child.report("directory-after", entries(captures));
+            child.report("capture-nanos", nanos);
             for (int p = 0; p < PRINTERS; p++) {
-                report.append("printed-").append(printerLetter(p)).append('=').append(soak.printed[p]).append('\n');
+                child.report("printed-" + printerLetter(p), soak.printed[p]);
             }
-            report.append("metric-calls=").append(soak.metricCalls.get()).append('\n');
-            report.append("metric-error=").append(soak.metricError.get()).append('\n');
+            child.report("metric-calls", soak.metricCalls.get());
+            child.report("metric-error", soak.metricError.get());
             if (!soak.failures.isEmpty()) {
                 throw new AssertionError(soak.failures.size() + " soak threads failed", soak.failures.get(0));
             }
         } finally {
-            for (ParkedThread thread : parked) {
-                thread.close();
-            }
+            parked.close();
         }
-        Files.writeString(out.resolve("report.txt"), report, StandardCharsets.UTF_8);
+        child.writeReport();
     }
 
     static char printerLetter(int printer) {

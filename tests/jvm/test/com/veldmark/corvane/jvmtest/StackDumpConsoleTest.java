@@ -11,8 +11,6 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
-import java.util.regex.Matcher;
-import java.util.regex.Pattern;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
@@ -25,9 +23,6 @@ import org.junit.jupiter.params.provider.MethodSource;
  * the answer and not to the console, except when the capture fails, and the console works after.
  */
 class StackDumpConsoleTest {
-    private static final Pattern NUMBERED_LINE =
-            Pattern.compile(Pattern.quote(StackDumpMain.LINE_MARKER) + "(\\d{6})#\n");
-
     static Stream<Arguments> moduleSets() {
         return Stream.of(
                 Arguments.of("all modules", List.of()),
@@ -102,7 +97,7 @@ class StackDumpConsoleTest {
         int printed = Integer.parseInt(read(out.resolve("printed.txt")));
         int[] seen = new int[printed];
 
-        List<Integer> onStdout = numbers(child.stdout);
+        List<Integer> onStdout = StackDumpMain.LINES.in(child.stdout);
         assertEquals(child.stdout.lines().count(), onStdout.size(), "stdout holds only numbered lines");
         assertAscending("stdout", onStdout);
         count(seen, onStdout, "stdout");
@@ -110,7 +105,7 @@ class StackDumpConsoleTest {
         for (int i = 0; i < StackDumpMain.INTERLEAVED_CAPTURES; i++) {
             String dump = read(out.resolve("capture-" + i + ".txt"));
             Dumps.assertShowsParked(dump, StackDumpMain.PARKED_NAME);
-            List<Integer> inDump = numbers(dump);
+            List<Integer> inDump = StackDumpMain.LINES.in(dump);
             assertAscending("capture " + i, inDump);
             count(seen, inDump, "capture " + i);
             inDumps += inDump.size();
@@ -125,15 +120,6 @@ class StackDumpConsoleTest {
                 + wrong.subList(0, Math.min(10, wrong.size())));
         System.out.printf("%d numbered lines: %d on stdout, %d inside dumps%n", printed, onStdout.size(), inDumps);
         Dumps.assertEmptyDirectory(out.resolve("captures"));
-    }
-
-    private static List<Integer> numbers(String text) {
-        List<Integer> found = new ArrayList<>();
-        Matcher m = NUMBERED_LINE.matcher(text);
-        while (m.find()) {
-            found.add(Integer.parseInt(m.group(1)));
-        }
-        return found;
     }
 
     private static void assertAscending(String where, List<Integer> numbers) {

@@ -1,14 +1,10 @@
 package com.veldmark.corvane.jvmtest;
 
-import com.veldmark.corvane.CorvaneLibrary;
 import com.veldmark.corvane.trace.NativeManager;
-import java.nio.charset.StandardCharsets;
-import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.concurrent.CountDownLatch;
-import java.util.concurrent.locks.LockSupport;
 
 /**
  * Child JVM for StackDumpConsoleTest: captures thread dumps while a thread named
@@ -24,23 +20,22 @@ public final class StackDumpMain {
     static final int CONCURRENT_THREADS = 4;
     static final int CAPTURES_PER_THREAD = 15;
     static final int INTERLEAVED_CAPTURES = 60;
-    /** A numbered line of the interleave mode: the marker, six digits, a closing '#'. */
-    static final String LINE_MARKER = "corvane-line-";
+    /** The lines the interleave mode prints. */
+    static final NumberedLines LINES = new NumberedLines("corvane-line-");
 
     private StackDumpMain() {
     }
 
     public static void main(String[] args) throws Exception {
-        CorvaneLibrary.load();
-        Path out = Path.of(args[1]);
-        Path captures = Files.createDirectories(out.resolve("captures"));
+        ChildMain child = ChildMain.start(args[1]);
+        Path captures = child.captures();
         ParkedThread parked = ParkedThread.start(PARKED_NAME, 5);
         try {
             switch (args[0]) {
-                case "around" -> around(out, captures);
-                case "missing" -> missing(out);
-                case "concurrent" -> concurrent(out, captures);
-                case "interleave" -> interleave(out, captures);
+                case "around" -> around(child, captures);
+                case "missing" -> missing(child);
+                case "concurrent" -> concurrent(child, captures);
+                case "interleave" -> interleave(child, captures);
                 default -> throw new IllegalArgumentException("unknown mode " + args[0]);
             }
         } finally {
@@ -49,23 +44,23 @@ public final class StackDumpMain {
     }
 
     /** Lines printed before, between and after two captures. */
-    private static void around(Path out, Path captures) throws Exception {
+    private static void around(ChildMain child, Path captures) throws Exception {
         System.out.println("before");
-        save(out, "capture-0.txt", NativeManager.nativeRequestStackDumpPath(captures.toString()));
+        child.save("capture-0.txt", NativeManager.nativeRequestStackDumpPath(captures.toString()));
         System.out.println("after-1");
-        save(out, "capture-1.txt", NativeManager.nativeRequestStackDumpPath(captures.toString()));
+        child.save("capture-1.txt", NativeManager.nativeRequestStackDumpPath(captures.toString()));
         System.out.println("after-2");
     }
 
     /** A capture into a directory that does not exist: the stacks go to the console. */
-    private static void missing(Path out) throws Exception {
+    private static void missing(ChildMain child) throws Exception {
         System.out.println("before");
-        save(out, "capture-0.txt", NativeManager.nativeRequestStackDumpPath(out.resolve("missing").toString()));
+        child.save("capture-0.txt", NativeManager.nativeRequestStackDumpPath(child.out.resolve("missing").toString()));
         System.out.println("after");
     }
 
     /** CONCURRENT_THREADS threads released together, each capturing CAPTURES_PER_THREAD times. */
-    private static void concurrent(Path out, Path captures) throws Exception {
+    private static void concurrent(ChildMain child, Path captures) throws Exception {
         CountDownLatch go = new CountDownLatch(1);
         List<Thread> threads = new ArrayList<>();
         List<Throwable> failures = new ArrayList<>();
@@ -75,7 +70,7 @@ public final class StackDumpMain {
                 try {
                     go.await();
                     for (int i = 0; i < CAPTURES_PER_THREAD; i++) {
-                        save(out, "capture-" + thread + "-" + i + ".txt",
+                        child.save("capture-" + thread + "-" + i + ".txt",
                                 NativeManager.nativeRequestStackDumpPath(captures.toString()));
                     }
                 } catch (Throwable e) {
@@ -101,29 +96,11 @@ public final class StackDumpMain {
      * INTERLEAVED_CAPTURES captures while another thread prints numbered lines to System.out
      * without pause; the count of lines printed is saved as printed.txt.
      */
-    private static void interleave(Path out, Path captures) throws Exception {
-        CountDownLatch started = new CountDownLatch(1);
-        int[] printed = new int[1];
-        Thread printer = new Thread(() -> {
-            int n = 0;
-            started.countDown();
-            while (!Thread.currentThread().isInterrupted()) {
-                System.out.println(String.format("%s%06d#", LINE_MARKER, n++));
-                LockSupport.parkNanos(20_000);
-            }
-            printed[0] = n;
-        }, "corvane-printer");
-        printer.start();
-        started.await();
+    private static void interleave(ChildMain child, Path captures) throws Exception {
+        NumberedLines.Printer printer = LINES.startPrinting(20_000);
         for (int i = 0; i < INTERLEAVED_CAPTURES; i++) {
-            save(out, "capture-" + i + ".txt", NativeManager.nativeRequestStackDumpPath(captures.toString()));
+            child.save("capture-" + i + ".txt", NativeManager.nativeRequestStackDumpPath(captures.toString()));
         }
-        printer.interrupt();
-        printer.join();
-        save(out, "printed.txt", Integer.toString(printed[0]));
-    }
-
-    private static void save(Path out, String name, String text) throws Exception {
-        Files.writeString(out.resolve(name), String.valueOf(text), StandardCharsets.UTF_8);
+        child.save("printed.txt", printer.stop());
     }
 }

@@ -1,10 +1,6 @@
 package com.veldmark.corvane.jvmtest;
 
-import com.veldmark.corvane.CorvaneLibrary;
 import com.veldmark.corvane.trace.NativeManager;
-import java.nio.charset.StandardCharsets;
-import java.nio.file.Files;
-import java.nio.file.Path;
 import java.util.stream.Collectors;
 
 /**
@@ -24,8 +20,7 @@ public final class VirtualThreadDumpMain {
     }
 
     public static void main(String[] args) throws Exception {
-        CorvaneLibrary.load();
-        Path out = Path.of(args[0]);
+        ChildMain child = ChildMain.start(args[0]);
         String captureDir = args[1];
         int count = Integer.parseInt(args[2]);
         int parked = Integer.parseInt(args[3]);
@@ -42,17 +37,16 @@ public final class VirtualThreadDumpMain {
                 answers[i] = NativeManager.nativeRequestStackDumpPath(captureDir);
             }
             for (int i = 0; i < count; i++) {
-                Files.writeString(out.resolve("answer-" + i + ".txt"), String.valueOf(answers[i]),
-                        StandardCharsets.UTF_8);
+                child.save("answer-" + i + ".txt", answers[i]);
             }
             StringBuilder list = new StringBuilder();
             for (VirtualThreads.Started one : threads.started()) {
                 list.append(one.name()).append('\t').append(one.id()).append('\t').append(one.hold()).append('\n');
             }
-            Files.writeString(out.resolve("threads.txt"), list, StandardCharsets.UTF_8);
+            child.save("threads.txt", list);
         }
-        String modules = ModuleLayer.boot().modules().stream().map(Module::getName).sorted()
-                .collect(Collectors.joining(","));
-        Files.writeString(out.resolve("report.txt"), "modules=" + modules + "\n", StandardCharsets.UTF_8);
+        child.report("modules", ModuleLayer.boot().modules().stream().map(Module::getName).sorted()
+                .collect(Collectors.joining(",")));
+        child.writeReport();
     }
 }
