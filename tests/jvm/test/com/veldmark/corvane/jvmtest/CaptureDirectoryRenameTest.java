@@ -1,7 +1,5 @@
 package com.veldmark.corvane.jvmtest;
 
-import static org.junit.jupiter.api.Assertions.assertEquals;
-import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.nio.file.Files;
@@ -19,9 +17,7 @@ class CaptureDirectoryRenameTest {
     @Test
     void renamedDirectoryKeepsNoCaptureFile(@TempDir Path out) throws Exception {
         ChildJvm child = ChildJvm.run(List.of(), RenameRaceMain.class, out.toString());
-        assertEquals(0, child.exitCode, child.describe());
-        assertFalse(child.stderr.contains("WARNING"), child.describe());
-        assertFalse(child.stderr.contains("FATAL ERROR"), child.describe());
+        child.assertRanClean();
         Map<String, String> report = ChildJvm.report(out);
         System.out.println("captures while renaming: " + report);
         assertTrue(Integer.parseInt(report.get("dumps")) > 0, () -> "no capture answered a dump: " + report);

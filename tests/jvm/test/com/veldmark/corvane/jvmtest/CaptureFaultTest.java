@@ -1,21 +1,16 @@
 package com.veldmark.corvane.jvmtest;
 
-import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.io.IOException;
-import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
-import java.nio.file.LinkOption;
 import java.nio.file.Path;
-import java.nio.file.attribute.FileTime;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.time.Duration;
 import java.util.List;
 import java.util.Map;
-import java.util.stream.Collectors;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.Assumptions;
 import org.junit.jupiter.api.Test;
@@ -202,28 +197,11 @@ class CaptureFaultTest {
     void plantedLinksAreNeverWrittenThrough(@TempDir Path tmp) throws Exception {
         Path dir = Files.createDirectory(tmp.resolve("captures"));
         Path out = Files.createDirectory(tmp.resolve("out"));
-        Path victim = Files.writeString(tmp.resolve("victim.txt"), "victim's own content\n");
-        FileTime victimTime = FileTime.fromMillis(1_000_000_000_000L);
-        Files.setLastModifiedTime(victim, victimTime);
-        Path notYet = tmp.resolve("not-yet-created");
-        Map<Path, Path> links = Map.of(
-                dir.resolve("fileAbC123"), victim,
-                dir.resolve("fileXyZ789"), notYet);
-        for (Map.Entry<Path, Path> link : links.entrySet()) {
-            Files.createSymbolicLink(link.getKey(), link.getValue());
-        }
+        PlantedLinks links = PlantedLinks.plant(tmp, dir, "fileAbC123", "fileXyZ789");
 
         ChildJvm child = runChild(List.of(), Map.of(), out, dir.toString(), 50, "all", 0);
         assertCaptured(child, out, 50);
-        assertArrayEquals("victim's own content\n".getBytes(StandardCharsets.UTF_8), Files.readAllBytes(victim));
-        assertEquals(victimTime, Files.getLastModifiedTime(victim));
-        assertFalse(Files.exists(notYet, LinkOption.NOFOLLOW_LINKS), "a capture created the link's target");
-        for (Map.Entry<Path, Path> link : links.entrySet()) {
-            assertEquals(link.getValue(), Files.readSymbolicLink(link.getKey()));
-        }
-        try (Stream<Path> entries = Files.list(dir)) {
-            assertEquals(links.keySet(), entries.collect(Collectors.toSet()));
-        }
+        links.assertNeverWrittenThrough();
     }
 
     /** Builds a capture directory; answers the path to hand to the library. */
@@ -237,10 +215,7 @@ class CaptureFaultTest {
         ChildJvm child = ChildJvm.run(prefix, environment, List.of(), Duration.ofSeconds(120),
                 CaptureFaultMain.class, out.toString(), captureDir, Integer.toString(count), free,
                 Integer.toString(extraParked));
-        assertEquals(0, child.exitCode, child.describe());
-        // -Xcheck:jni reports misuse of JNI as warnings; the child must run clean.
-        assertFalse(child.stderr.contains("WARNING"), child.describe());
-        assertFalse(child.stderr.contains("FATAL ERROR"), child.describe());
+        child.assertRanClean();
         return child;
     }
 
@@ -248,7 +223,7 @@ class CaptureFaultTest {
     private static void assertCaptured(ChildJvm child, Path out, int count) throws IOException {
         assertEquals("before\nafter\n", child.stdout, child.describe());
         for (int i = 0; i < count; i++) {
-            String answer = Files.readString(out.resolve("answer-" + i + ".txt"), StandardCharsets.UTF_8);
+            String answer = ChildJvm.saved(out, "answer-" + i + ".txt");
             Dumps.assertShowsParked(answer, CaptureFaultMain.PARKED_NAME);
             Dumps.assertComplete(answer);
         }
@@ -259,13 +234,8 @@ class CaptureFaultTest {
      * and after it on stdout; answers the dump seen there.
      */
     private static String assertSentToConsole(ChildJvm child, Path out, String expected) throws IOException {
-        assertEquals(expected, Files.readString(out.resolve("answer-0.txt"), StandardCharsets.UTF_8));
-        String stdout = child.stdout;
-        assertTrue(stdout.startsWith("before\n") && stdout.endsWith("\nafter\n"), child.describe());
-        String console = stdout.substring("before\n".length(), stdout.length() - "after\n".length());
-        Dumps.assertShowsParked(console, CaptureFaultMain.PARKED_NAME);
-        Dumps.assertComplete(console);
-        return console;
+        assertEquals(expected, ChildJvm.saved(out, "answer-0.txt"));
+        return Dumps.assertDumpBetweenBeforeAndAfter(child, CaptureFaultMain.PARKED_NAME);
     }
 
 

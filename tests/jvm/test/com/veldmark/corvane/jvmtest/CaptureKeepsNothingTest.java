@@ -4,8 +4,6 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
-import java.nio.charset.StandardCharsets;
-import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.List;
 import java.util.Map;
@@ -23,13 +21,13 @@ class CaptureKeepsNothingTest {
         ChildJvm child = ChildJvm.run(
                 List.of("-Djavax.management.builder.initial=" + RecordingMBeanServerBuilder.class.getName()),
                 FirstCaptureMain.class, out.toString());
-        assertRanClean(child);
+        child.assertRanClean();
         assertFalse(child.stderr.contains(RecordingMBeanServerBuilder.BUILT_MARKER),
                 () -> "the capture built an MBean server\n" + child.describe());
         Map<String, String> report = ChildJvm.report(out);
         assertEquals(report.get("descriptors-before"), report.get("descriptors-after"),
                 () -> "descriptors the first capture left open: " + report);
-        String dump = Files.readString(out.resolve("capture-0.txt"), StandardCharsets.UTF_8);
+        String dump = ChildJvm.saved(out, "capture-0.txt");
         Dumps.assertShowsParked(dump, FirstCaptureMain.PARKED_NAME);
         assertTrue(dump.contains("\"main\""), () -> "no main thread in:\n" + dump);
         Dumps.assertComplete(dump);
@@ -39,7 +37,7 @@ class CaptureKeepsNothingTest {
     @Test
     void reloadedLibraryLeavesNoDescriptor(@TempDir Path out) throws Exception {
         ChildJvm child = ChildJvm.run(ReloadMain.class, out.toString());
-        assertRanClean(child);
+        child.assertRanClean();
         Map<String, String> report = ChildJvm.report(out);
         for (int i = 0; i < ReloadMain.LOADERS; i++) {
             assertEquals("dump", report.get("capture-" + i), "capture of loader " + i);
@@ -48,12 +46,5 @@ class CaptureKeepsNothingTest {
         assertEquals(report.get("descriptors-before"), report.get("descriptors-after"),
                 () -> "descriptors left open after " + ReloadMain.LOADERS + " loads and unloads: " + report);
         Dumps.assertEmptyDirectory(out.resolve("captures"));
-    }
-
-    /** Exit 0, and no -Xcheck:jni warning or fatal error. */
-    private static void assertRanClean(ChildJvm child) {
-        assertEquals(0, child.exitCode, child.describe());
-        assertFalse(child.stderr.contains("WARNING"), child.describe());
-        assertFalse(child.stderr.contains("FATAL ERROR"), child.describe());
     }
 }

@@ -1,12 +1,8 @@
 package com.veldmark.corvane.jvmtest;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
-import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
-import java.io.IOException;
-import java.nio.charset.StandardCharsets;
-import java.nio.file.Files;
 import java.nio.file.Path;
 import java.time.Duration;
 import java.util.ArrayList;
@@ -25,15 +21,15 @@ class CaptureLeavesConsoleTest {
     @Test
     void linesPrintedDuringCapturesStayOnStdout(@TempDir Path out) throws Exception {
         ChildJvm child = ChildJvm.run(List.of(), QuietCaptureMain.class, "interleave", out.toString());
-        assertRanClean(child);
-        int printed = Integer.parseInt(read(out.resolve("printed.txt")));
+        child.assertRanClean();
+        int printed = Integer.parseInt(ChildJvm.saved(out, "printed.txt"));
         List<Integer> expected = new ArrayList<>();
         for (int n = 0; n < printed; n++) {
             expected.add(n);
         }
         List<Integer> inDumps = new ArrayList<>();
         for (int i = 0; i < QuietCaptureMain.INTERLEAVED_CAPTURES; i++) {
-            String dump = read(out.resolve("capture-" + i + ".txt"));
+            String dump = ChildJvm.saved(out, "capture-" + i + ".txt");
             Dumps.assertShowsParked(dump, QuietCaptureMain.PARKED_NAME);
             inDumps.addAll(QuietCaptureMain.LINES.in(dump));
         }
@@ -53,9 +49,9 @@ class CaptureLeavesConsoleTest {
     void capturesWithStdoutClosedAnswerTheDump(@TempDir Path out) throws Exception {
         ChildJvm child = ChildJvm.run(ChildJvm.STDOUT_CLOSED, Map.of(), List.of(), Duration.ofSeconds(120),
                 QuietCaptureMain.class, "closed-stdout", out.toString());
-        assertRanClean(child);
+        child.assertRanClean();
         for (int i = 0; i < QuietCaptureMain.CLOSED_STDOUT_CAPTURES; i++) {
-            String dump = read(out.resolve("capture-" + i + ".txt"));
+            String dump = ChildJvm.saved(out, "capture-" + i + ".txt");
             Dumps.assertShowsParked(dump, QuietCaptureMain.PARKED_NAME);
             Dumps.assertComplete(dump);
         }
@@ -88,16 +84,5 @@ class CaptureLeavesConsoleTest {
             }
         }
         return report;
-    }
-
-    /** Exit 0, and no -Xcheck:jni warning or fatal error. */
-    private static void assertRanClean(ChildJvm child) {
-        assertEquals(0, child.exitCode, child.describe());
-        assertFalse(child.stderr.contains("WARNING"), child.describe());
-        assertFalse(child.stderr.contains("FATAL ERROR"), child.describe());
-    }
-
-    private static String read(Path file) throws IOException {
-        return Files.readString(file, StandardCharsets.UTF_8);
     }
 }

@@ -1,5 +1,8 @@
 package com.veldmark.corvane.jvmtest;
 
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+
 import com.veldmark.corvane.CorvaneLibrary;
 import java.io.File;
 import java.io.IOException;
@@ -150,6 +153,13 @@ final class ChildJvm {
 
     private static String read(Path p) throws IOException {
         return new String(Files.readAllBytes(p), StandardCharsets.UTF_8);
+    }
+
+    /** Exit 0, and no -Xcheck:jni warning (its report of JNI misuse) or fatal error on stderr. */
+    void assertRanClean() {
+        assertEquals(0, exitCode, describe());
+        assertFalse(stderr.contains("WARNING"), describe());
+        assertFalse(stderr.contains("FATAL ERROR"), describe());
     }
 
     String describe() {

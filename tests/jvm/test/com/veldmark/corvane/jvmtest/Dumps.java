@@ -41,6 +41,19 @@ final class Dumps {
         assertTrue(dump.endsWith("\n"), () -> "dump does not end a line:\n" + dump);
     }
 
+    /**
+     * The child's stdout is the line "before", one whole dump that shows the parked thread (the
+     * stacks of a failed capture), and the line "after"; answers that dump.
+     */
+    static String assertDumpBetweenBeforeAndAfter(ChildJvm child, String parkedName) {
+        String stdout = child.stdout;
+        assertTrue(stdout.startsWith("before\n") && stdout.endsWith("\nafter\n"), child.describe());
+        String console = stdout.substring("before\n".length(), stdout.length() - "after\n".length());
+        assertShowsParked(console, parkedName);
+        assertComplete(console);
+        return console;
+    }
+
     static void assertEmptyDirectory(Path dir) throws IOException {
         try (Stream<Path> entries = Files.list(dir)) {
             List<Path> left = entries.toList();

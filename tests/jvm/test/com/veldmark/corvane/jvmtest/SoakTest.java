@@ -1,7 +1,6 @@
 package com.veldmark.corvane.jvmtest;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
-import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assertions.fail;
 
@@ -51,9 +50,7 @@ class SoakTest {
         ChildJvm child = ChildJvm.run(List.of(), Map.of(), JVM_OPTIONS, Duration.ofSeconds(240),
                 SoakMain.class, out.toString(), Integer.toString(WARM_UP_CAPTURES), Integer.toString(CAPTURES));
         double childSeconds = (System.nanoTime() - started) / 1e9;
-        assertEquals(0, child.exitCode, child.describe());
-        assertFalse(child.stderr.contains("WARNING"), child.describe());
-        assertFalse(child.stderr.contains("FATAL ERROR"), child.describe());
+        child.assertRanClean();
         Map<String, String> report = ChildJvm.report(out);
 
         int[][] seen = new int[SoakMain.PRINTERS][];

@@ -5,8 +5,6 @@ import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assertions.fail;
 
-import java.io.IOException;
-import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
@@ -37,33 +35,15 @@ class StackDumpConsoleTest {
     @MethodSource("moduleSets")
     void linesPrintedAroundCapturesReachStdoutInOrder(String label, List<String> options, @TempDir Path out)
             throws Exception {
-        ChildJvm child = ChildJvm.run(options, StackDumpMain.class, "around", out.toString());
-        assertEquals(0, child.exitCode, child.describe());
-        assertEquals("before\nafter-1\nafter-2\n", child.stdout, child.describe());
-        assertCleanStderr(child);
-        for (String name : List.of("capture-0.txt", "capture-1.txt")) {
-            assertCaptureAnswer(read(out.resolve(name)));
-        }
-        Dumps.assertEmptyDirectory(out.resolve("captures"));
-    }
-
-    /** A capture's answer, whatever modules the child has: a whole dump that shows the parked thread. */
-    private static void assertCaptureAnswer(String answer) {
-        Dumps.assertShowsParked(answer, StackDumpMain.PARKED_NAME);
-        Dumps.assertComplete(answer);
+        assertWholeDumps(options, "around", out, "before\nafter-1\nafter-2\n",
+                List.of("capture-0.txt", "capture-1.txt"));
     }
 
     @Test
     void failedCaptureSendsTheStacksToStdout(@TempDir Path out) throws Exception {
-        ChildJvm child = ChildJvm.run(List.of(), StackDumpMain.class, "missing", out.toString());
-        assertEquals(0, child.exitCode, child.describe());
-        assertEquals(Dumps.OPEN_FAILED, read(out.resolve("capture-0.txt")));
-        assertCleanStderr(child);
-        String stdout = child.stdout;
-        assertTrue(stdout.startsWith("before\n") && stdout.endsWith("\nafter\n"), child.describe());
-        String console = stdout.substring("before\n".length(), stdout.length() - "after\n".length());
-        Dumps.assertShowsParked(console, StackDumpMain.PARKED_NAME);
-        Dumps.assertComplete(console);
+        ChildJvm child = runChild(List.of(), "missing", out);
+        assertEquals(Dumps.OPEN_FAILED, ChildJvm.saved(out, "capture-0.txt"));
+        Dumps.assertDumpBetweenBeforeAndAfter(child, StackDumpMain.PARKED_NAME);
         assertFalse(Files.exists(out.resolve("missing")));
     }
 
@@ -72,16 +52,13 @@ class StackDumpConsoleTest {
     @MethodSource("moduleSets")
     void concurrentCapturesEachAnswerOneWholeDump(String label, List<String> options, @TempDir Path out)
             throws Exception {
-        ChildJvm child = ChildJvm.run(options, StackDumpMain.class, "concurrent", out.toString());
-        assertEquals(0, child.exitCode, child.describe());
-        assertEquals("after\n", child.stdout, child.describe());
-        assertCleanStderr(child);
+        List<String> answers = new ArrayList<>();
         for (int t = 0; t < StackDumpMain.CONCURRENT_THREADS; t++) {
             for (int i = 0; i < StackDumpMain.CAPTURES_PER_THREAD; i++) {
-                assertCaptureAnswer(read(out.resolve("capture-" + t + "-" + i + ".txt")));
+                answers.add("capture-" + t + "-" + i + ".txt");
             }
         }
-        Dumps.assertEmptyDirectory(out.resolve("captures"));
+        assertWholeDumps(options, "concurrent", out, "after\n", answers);
     }
 
     /**
@@ -91,10 +68,8 @@ class StackDumpConsoleTest {
      */
     @Test
     void linesPrintedDuringCapturesAreNeitherLostNorDoubled(@TempDir Path out) throws Exception {
-        ChildJvm child = ChildJvm.run(List.of(), StackDumpMain.class, "interleave", out.toString());
-        assertEquals(0, child.exitCode, child.describe());
-        assertCleanStderr(child);
-        int printed = Integer.parseInt(read(out.resolve("printed.txt")));
+        ChildJvm child = runChild(List.of(), "interleave", out);
+        int printed = Integer.parseInt(ChildJvm.saved(out, "printed.txt"));
         int[] seen = new int[printed];
 
         List<Integer> onStdout = StackDumpMain.LINES.in(child.stdout);
@@ -103,7 +78,7 @@ class StackDumpConsoleTest {
         count(seen, onStdout, "stdout");
         int inDumps = 0;
         for (int i = 0; i < StackDumpMain.INTERLEAVED_CAPTURES; i++) {
-            String dump = read(out.resolve("capture-" + i + ".txt"));
+            String dump = ChildJvm.saved(out, "capture-" + i + ".txt");
             Dumps.assertShowsParked(dump, StackDumpMain.PARKED_NAME);
             List<Integer> inDump = StackDumpMain.LINES.in(dump);
             assertAscending("capture " + i, inDump);
@@ -139,13 +114,26 @@ class StackDumpConsoleTest {
         }
     }
 
-    /** -Xcheck:jni reports misuse of JNI as warnings; the child must run clean. */
-    private static void assertCleanStderr(ChildJvm child) {
-        assertFalse(child.stderr.contains("WARNING"), child.describe());
-        assertFalse(child.stderr.contains("FATAL ERROR"), child.describe());
+    /**
+     * StackDumpMain in the given mode prints exactly {@code stdout}, and each of its answers named
+     * is, whatever modules the child has, a whole dump that shows the parked thread; no file is left.
+     */
+    private static void assertWholeDumps(List<String> options, String mode, Path out, String stdout,
+            List<String> answers) throws Exception {
+        ChildJvm child = runChild(options, mode, out);
+        assertEquals(stdout, child.stdout, child.describe());
+        for (String name : answers) {
+            String answer = ChildJvm.saved(out, name);
+            Dumps.assertShowsParked(answer, StackDumpMain.PARKED_NAME);
+            Dumps.assertComplete(answer);
+        }
+        Dumps.assertEmptyDirectory(out.resolve("captures"));
     }
 
-    private static String read(Path file) throws IOException {
-        return Files.readString(file, StandardCharsets.UTF_8);
+    /** StackDumpMain in the given mode, run to a clean end. */
+    private static ChildJvm runChild(List<String> options, String mode, Path out) throws Exception {
+        ChildJvm child = ChildJvm.run(options, StackDumpMain.class, mode, out.toString());
+        child.assertRanClean();
+        return child;
     }
 }

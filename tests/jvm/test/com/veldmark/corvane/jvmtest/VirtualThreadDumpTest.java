@@ -1,6 +1,5 @@
 package com.veldmark.corvane.jvmtest;
 
-import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
@@ -12,17 +11,15 @@ import com.veldmark.corvane.jvmtest.VirtualThreads.Started;
 import com.veldmark.corvane.trace.NativeManager;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
-import java.nio.file.LinkOption;
 import java.nio.file.Path;
-import java.nio.file.attribute.FileTime;
 import java.time.Duration;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Map;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
-import java.util.stream.Collectors;
 import java.util.stream.Stream;
+import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.Assumptions;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.Test;
@@ -44,9 +41,17 @@ class VirtualThreadDumpTest {
     /** A JDK frame in the file dump's form ("java.base/java.lang.Thread.sleep(Thread.java:540)"). */
     private static final Pattern FILE_DUMP_FRAME = Pattern.compile("^\tat [a-z]+\\.[a-z.]+/");
 
+    /** The threads a test holds for its capture in this JVM; released after each test. */
+    private final VirtualThreads threads = new VirtualThreads();
+
     @BeforeAll
     static void load() {
         CorvaneLibrary.load();
+    }
+
+    @AfterEach
+    void releaseThreads() {
+        threads.close();
     }
 
     /**
@@ -55,16 +60,13 @@ class VirtualThreadDumpTest {
      */
     @Test
     void withoutVirtualThreadsTheCaptureIsThePrintAlone(@TempDir Path dir) throws Exception {
-        try (VirtualThreads threads = new VirtualThreads()) {
-            threads.startPlatform("corvane-platform-parked", Hold.PARKED);
-            threads.awaitHeld();
-            String dump = NativeManager.nativeRequestStackDumpPath(dir.toString());
-            Dumps.assertComplete(dump);
-            assertEquals(1, Dumps.occurrences(dump, "\"corvane-platform-parked\" #"), dump);
-            assertFalse(VIRTUAL_HEADER.matcher(dump).find(), () -> "an entry of the virtual shape in:\n" + dump);
-            assertFalse(dump.contains(" virtual\n"), () -> "a virtual header in:\n" + dump);
-            Dumps.assertEmptyDirectory(dir);
-        }
+        threads.startPlatform("corvane-platform-parked", Hold.PARKED);
+        String dump = captureOnceHeld(dir);
+        Dumps.assertComplete(dump);
+        assertEquals(1, Dumps.occurrences(dump, "\"corvane-platform-parked\" #"), dump);
+        assertFalse(VIRTUAL_HEADER.matcher(dump).find(), () -> "an entry of the virtual shape in:\n" + dump);
+        assertFalse(dump.contains(" virtual\n"), () -> "a virtual header in:\n" + dump);
+        Dumps.assertEmptyDirectory(dir);
     }
 
     /**
@@ -76,44 +78,38 @@ class VirtualThreadDumpTest {
     @Test
     void everyParkedAndSleepingVirtualThreadIsListedOnce(@TempDir Path dir) throws Exception {
         assumeVirtualThreads();
-        try (VirtualThreads threads = new VirtualThreads()) {
-            Started platformParked = threads.startPlatform("corvane-platform-parked", Hold.PARKED);
-            Started platformSleeping = threads.startPlatform("corvane-platform-sleeping", Hold.SLEEPING);
-            List<Started> virtual = new ArrayList<>();
-            for (int i = 0; i < 1000; i++) {
-                virtual.add(threads.start("vt-" + i, i % 2 == 0 ? Hold.PARKED : Hold.SLEEPING));
-            }
-            threads.awaitHeld();
-            String dump = NativeManager.nativeRequestStackDumpPath(dir.toString());
-
-            List<String> printed = assertPrintThenVirtualEntries(dump);
-            Map<Hold, List<String>> sameInPrint = Map.of(
-                    Hold.PARKED, heldFrames(blockOf(printed, platformParked.name()), Hold.PARKED),
-                    Hold.SLEEPING, heldFrames(blockOf(printed, platformSleeping.name()), Hold.SLEEPING));
-            for (Started one : virtual) {
-                List<String> entry = assertListedOnce(dump, one);
-                for (String line : sameInPrint.get(one.hold())) {
-                    assertTrue(entry.contains(line), () -> "the print shows \"" + line + "\" for a platform thread; "
-                            + one.name() + " has:\n" + String.join("\n", entry));
-                }
-            }
-            Dumps.assertEmptyDirectory(dir);
+        Started platformParked = threads.startPlatform("corvane-platform-parked", Hold.PARKED);
+        Started platformSleeping = threads.startPlatform("corvane-platform-sleeping", Hold.SLEEPING);
+        List<Started> virtual = new ArrayList<>();
+        for (int i = 0; i < 1000; i++) {
+            virtual.add(threads.start("vt-" + i, i % 2 == 0 ? Hold.PARKED : Hold.SLEEPING));
         }
+        String dump = captureOnceHeld(dir);
+
+        List<String> printed = assertPrintThenVirtualEntries(dump);
+        Map<Hold, List<String>> sameInPrint = Map.of(
+                Hold.PARKED, heldFrames(blockOf(printed, platformParked.name()), Hold.PARKED),
+                Hold.SLEEPING, heldFrames(blockOf(printed, platformSleeping.name()), Hold.SLEEPING));
+        for (Started one : virtual) {
+            List<String> entry = assertListedOnce(dump, one);
+            for (String line : sameInPrint.get(one.hold())) {
+                assertTrue(entry.contains(line), () -> "the print shows \"" + line + "\" for a platform thread; "
+                        + one.name() + " has:\n" + String.join("\n", entry));
+            }
+        }
+        Dumps.assertEmptyDirectory(dir);
     }
 
     /** A virtual thread running on its carrier (spinning in a loop of the test's own) is listed too. */
     @Test
     void runningVirtualThreadIsListed(@TempDir Path dir) throws Exception {
         assumeVirtualThreads();
-        try (VirtualThreads threads = new VirtualThreads()) {
-            Started running = threads.start("corvane-vt-running", Hold.RUNNING);
-            Started parked = threads.start("corvane-vt-parked", Hold.PARKED);
-            threads.awaitHeld();
-            String dump = NativeManager.nativeRequestStackDumpPath(dir.toString());
-            assertPrintThenVirtualEntries(dump);
-            assertListedOnce(dump, running);
-            assertListedOnce(dump, parked);
-        }
+        Started running = threads.start("corvane-vt-running", Hold.RUNNING);
+        Started parked = threads.start("corvane-vt-parked", Hold.PARKED);
+        String dump = captureOnceHeld(dir);
+        assertPrintThenVirtualEntries(dump);
+        assertListedOnce(dump, running);
+        assertListedOnce(dump, parked);
     }
 
     static Stream<Arguments> awkwardNames() {
@@ -132,12 +128,8 @@ class VirtualThreadDumpTest {
     @MethodSource("awkwardNames")
     void nameComesOutExactly(String label, String name, @TempDir Path dir) throws Exception {
         assumeVirtualThreads();
-        try (VirtualThreads threads = new VirtualThreads()) {
-            Started one = threads.start(name, Hold.PARKED);
-            threads.awaitHeld();
-            String dump = NativeManager.nativeRequestStackDumpPath(dir.toString());
-            assertListedOnce(dump, one);
-        }
+        Started one = threads.start(name, Hold.PARKED);
+        assertListedOnce(captureOnceHeld(dir), one);
     }
 
     /**
@@ -148,16 +140,13 @@ class VirtualThreadDumpTest {
     @Test
     void nameTheFileDumpFailsOnStillAnswersThePrint(@TempDir Path dir) throws Exception {
         assumeVirtualThreads();
-        try (VirtualThreads threads = new VirtualThreads()) {
-            threads.startPlatform("corvane-platform-parked", Hold.PARKED);
-            threads.start("control-\u0001-char", Hold.PARKED);
-            threads.start("nul-\u0000-char", Hold.PARKED);
-            threads.awaitHeld();
-            String dump = NativeManager.nativeRequestStackDumpPath(dir.toString());
-            assertEquals(1, Dumps.occurrences(dump, "\"corvane-platform-parked\" #"), dump);
-            assertPrintThenVirtualEntries(dump);
-            Dumps.assertEmptyDirectory(dir);
-        }
+        threads.startPlatform("corvane-platform-parked", Hold.PARKED);
+        threads.start("control-\u0001-char", Hold.PARKED);
+        threads.start("nul-\u0000-char", Hold.PARKED);
+        String dump = captureOnceHeld(dir);
+        assertEquals(1, Dumps.occurrences(dump, "\"corvane-platform-parked\" #"), dump);
+        assertPrintThenVirtualEntries(dump);
+        Dumps.assertEmptyDirectory(dir);
     }
 
     /**
@@ -185,31 +174,17 @@ class VirtualThreadDumpTest {
         assumeVirtualThreads();
         Path captures = Files.createDirectory(tmp.resolve("captures"));
         Path out = Files.createDirectory(tmp.resolve("out"));
-        byte[] victimContent = "victim's own content\n".getBytes(StandardCharsets.UTF_8);
-        Path victim = Files.write(tmp.resolve("victim.txt"), victimContent);
-        FileTime victimTime = FileTime.fromMillis(1_000_000_000_000L);
-        Files.setLastModifiedTime(victim, victimTime);
-        Path notYet = tmp.resolve("not-yet-created");
-        Map<Path, Path> links = Map.of(
-                captures.resolve("fileAbC123"), victim,
-                captures.resolve("fileXyZ789"), notYet,
-                captures.resolve("file000000"), victim,
-                captures.resolve("fileZZZZZZ"), notYet);
-        for (Map.Entry<Path, Path> link : links.entrySet()) {
-            Files.createSymbolicLink(link.getKey(), link.getValue());
-        }
+        PlantedLinks links = PlantedLinks.plant(tmp, captures, "fileAbC123", "fileXyZ789", "file000000", "fileZZZZZZ");
 
         runChild(List.of(), out, captures, 20, 20);
         assertChildCaptures(out, 20);
-        assertArrayEquals(victimContent, Files.readAllBytes(victim));
-        assertEquals(victimTime, Files.getLastModifiedTime(victim));
-        assertFalse(Files.exists(notYet, LinkOption.NOFOLLOW_LINKS), "a capture created the link's target");
-        for (Map.Entry<Path, Path> link : links.entrySet()) {
-            assertEquals(link.getValue(), Files.readSymbolicLink(link.getKey()));
-        }
-        try (Stream<Path> entries = Files.list(captures)) {
-            assertEquals(links.keySet(), entries.collect(Collectors.toSet()));
-        }
+        links.assertNeverWrittenThrough();
+    }
+
+    /** Waits until every thread the test started is held, then captures once into dir. */
+    private String captureOnceHeld(Path dir) throws InterruptedException {
+        threads.awaitHeld();
+        return NativeManager.nativeRequestStackDumpPath(dir.toString());
     }
 
     private static void assumeVirtualThreads() {
@@ -222,10 +197,7 @@ class VirtualThreadDumpTest {
         ChildJvm child = ChildJvm.run(List.of(), Map.of(), jvmOptions, Duration.ofSeconds(120),
                 VirtualThreadDumpMain.class, out.toString(), captures.toString(), Integer.toString(count),
                 Integer.toString(parked));
-        assertEquals(0, child.exitCode, child.describe());
-        // -Xcheck:jni reports misuse of JNI as warnings; the child must run clean.
-        assertFalse(child.stderr.contains("WARNING"), child.describe());
-        assertFalse(child.stderr.contains("FATAL ERROR"), child.describe());
+        child.assertRanClean();
         return child;
     }
 
@@ -238,7 +210,7 @@ class VirtualThreadDumpTest {
         }
         assertTrue(threads.stream().anyMatch(one -> one.name().equals(VirtualThreadDumpMain.RUNNING_NAME)));
         for (int i = 0; i < count; i++) {
-            String dump = Files.readString(out.resolve("answer-" + i + ".txt"), StandardCharsets.UTF_8);
+            String dump = ChildJvm.saved(out, "answer-" + i + ".txt");
             assertPrintThenVirtualEntries(dump);
             for (Started one : threads) {
                 assertListedOnce(dump, one);
