@@ -35,6 +35,7 @@ set(CORVANE_SOURCES
 set(CORVANE_TEST_ONLY_SOURCES)
 # This build's unit tests (under tests/unit/): its own in windows/, run under Wine.
 set(CORVANE_UNIT_TESTS
+  JniUtilTest.cpp
   PerfDataWalkTest.cpp
   VirtualThreadsTest.cpp
   windows/CaptureWindowsTest.cpp
