@@ -108,7 +108,7 @@ ThreadPrintCommand g_threadPrint;
 // The management interface's diagnostic-command executor, from the first layout we know
 // that the JVM answers and whose own version entry confirms it; null where none does.
 // Looked up at each use (a few calls into the JVM): nothing is kept.
-ExecuteCommandFn FindExecutor(JNIEnv* pEnv) {
+ExecuteCommandFn FindExecutor(JNIEnv* pEnv, jint* pjiVersion = nullptr) {
     const GetManagementFn getManagement = g_jvmExports().getManagement;
     if (getManagement == nullptr) return nullptr;
     for (const ManagementLayout& layout : kManagementLayouts) {
@@ -117,6 +117,7 @@ ExecuteCommandFn FindExecutor(JNIEnv* pEnv) {
         const auto getVersion = reinterpret_cast<GetVersionFn>(ppTable[kVersionEntry]);
         const bool bConfirmed = getVersion != nullptr && getVersion(pEnv) == layout.jiVersion;
         if (jni::ClearException(pEnv) || !bConfirmed) continue;
+        if (pjiVersion != nullptr) *pjiVersion = layout.jiVersion;
         return reinterpret_cast<ExecuteCommandFn>(ppTable[layout.iExecutorEntry]);
     }
     return nullptr;
@@ -146,6 +147,11 @@ jstring RunDiagnosticCommand(JNIEnv* pEnv, const char* pCommandLine) {
     const jstring jstrOutput = execute(pEnv, jstrCommand);
     if (jni::ClearException(pEnv) || jstrOutput == nullptr) return nullptr;
     return static_cast<jstring>(frame.PopKeeping(jstrOutput));
+}
+
+jint ManagementVersion(JNIEnv* pEnv) {
+    jint jiVersion = 0;
+    return FindExecutor(pEnv, &jiVersion) != nullptr ? jiVersion : 0;
 }
 
 jstring ThreadPrint(JNIEnv* pEnv) {

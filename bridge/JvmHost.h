@@ -27,6 +27,10 @@ jstring ThreadPrint(JNIEnv* pEnv);
 // failed. Leaves no Java exception pending.
 jstring RunDiagnosticCommand(JNIEnv* pEnv, const char* pCommandLine);
 
+// The version of the JVM's management interface that RunDiagnosticCommand uses (a
+// kManagementLayouts version: 0x20040000 from JDK 21 on), or 0 where it is not to be had.
+jint ManagementVersion(JNIEnv* pEnv);
+
 // The JVM's own print of all stacks to its console (JVM_DumpAllStacks), for JVMs that
 // answer neither of ThreadPrint's ways; null where the loaded JVM lacks it.
 using DumpAllStacksFn = void(JNICALL*)(JNIEnv* pEnv, jclass unused);

@@ -18,6 +18,9 @@ using ExecuteCommandFn = jstring(JNICALL*)(JNIEnv* pEnv, jstring jstrCommandLine
 
 inline constexpr int kVersionEntry = 2;
 
+// The first interface version whose JVMs have virtual threads and the file dump of every thread.
+inline constexpr jint kVirtualThreadsVersion = 0x20040000;
+
 struct ManagementLayout {
     jint jiVersion;
     int iExecutorEntry;  // the executor's index in the table, counted from 0

@@ -12,6 +12,7 @@
 
 #include "bridge/JniUtil.h"
 #include "bridge/JvmHost.h"
+#include "bridge/ManagementInterface.h"
 #include "capture/DescriptorStream.h"
 #include "capture/VirtualThreads.h"
 
@@ -69,6 +70,8 @@ jstring UnlistedThreads(JNIEnv* pEnv, jstring jstrPrint, const CaptureFile& file
 }  // namespace
 
 jstring WithUnlistedThreads(JNIEnv* pEnv, jstring jstrPrint, CaptureFile& file) {
+    // Before JDK 21 there are no virtual threads, and no file dump to ask for.
+    if (jvm::ManagementVersion(pEnv) < jvm::kVirtualThreadsVersion) return jstrPrint;
     if (!WriteFileDump(pEnv, file)) return jstrPrint;
     jni::ScopedLocalFrame frame(pEnv, 8);
     if (!frame.ok()) return jstrPrint;
