@@ -5,12 +5,18 @@
 // read and close of /proc/stat with the first three counters summed. Timed in the same JVM
 // as the library's natives, they give each native's floor side by side.
 // managementThreadPrint is a capture's floor: the JVM's own "Thread.print" through its
-// management interface, with nothing around it.
+// management interface, with nothing around it. managementFileDump is the other half of a
+// capture on JDK 21 and later: the JVM's file dump of every thread through the same executor,
+// into a temporary file that is removed unread.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <jni.h>
+#include <stdlib.h>
 #include <sys/times.h>
 #include <unistd.h>
+
+#include <climits>
+#include <cstdio>
 
 #include "bridge/ManagementInterface.h"
 
@@ -40,6 +46,18 @@ ExecuteCommandFn FindExecutor(JNIEnv* pEnv) {
         if (bConfirmed) return reinterpret_cast<ExecuteCommandFn>(ppTable[layout.iExecutorEntry]);
     }
     return nullptr;
+}
+
+// Runs pCommand through the executor; its output, or null (an exception pending where the JVM
+// set one).
+jstring Execute(JNIEnv* pEnv, const char* pCommand) {
+    const ExecuteCommandFn execute = FindExecutor(pEnv);
+    if (execute == nullptr) return nullptr;
+    const jstring jstrCommand = pEnv->NewStringUTF(pCommand);
+    if (jstrCommand == nullptr) return nullptr;
+    const jstring jstrText = execute(pEnv, jstrCommand);
+    pEnv->DeleteLocalRef(jstrCommand);
+    return jstrText;
 }
 
 }  // namespace
@@ -82,13 +100,30 @@ JNIEXPORT jlong JNICALL Java_BenchFloor_procStat(JNIEnv*, jclass) {
 // capture answers, without its file. Null (an exception pending where the JVM set one) when the
 // JVM has no table of a known layout.
 JNIEXPORT jstring JNICALL Java_BenchFloor_managementThreadPrint(JNIEnv* pEnv, jclass) {
-    const ExecuteCommandFn execute = FindExecutor(pEnv);
-    if (execute == nullptr) return nullptr;
-    const jstring jstrCommand = pEnv->NewStringUTF("Thread.print");
-    if (jstrCommand == nullptr) return nullptr;
-    const jstring jstrText = execute(pEnv, jstrCommand);
-    pEnv->DeleteLocalRef(jstrCommand);
-    return jstrText;
+    return Execute(pEnv, "Thread.print");
+}
+
+// "Thread.dump_to_file -overwrite -format=json <file>" through the same executor, the file a
+// fresh temporary one in the directory jstrDir, removed unread afterwards: the JVM's file dump
+// that a capture adds on JDK 21 and later, without reading it back. The command's output (a
+// line naming the file), or null where the directory takes no file, the JVM has no table of a
+// known layout or no such command (an exception pending where the JVM set one).
+JNIEXPORT jstring JNICALL Java_BenchFloor_managementFileDump(JNIEnv* pEnv, jclass, jstring jstrDir) {
+    const char* pDir = pEnv->GetStringUTFChars(jstrDir, nullptr);
+    if (pDir == nullptr) return nullptr;
+    char aPath[PATH_MAX];
+    const int iLength = std::snprintf(aPath, sizeof aPath, "%s/corvane-floor-XXXXXX", pDir);
+    pEnv->ReleaseStringUTFChars(jstrDir, pDir);
+    if (iLength < 0 || static_cast<std::size_t>(iLength) >= sizeof aPath) return nullptr;
+    const int iFd = ::mkstemp(aPath);
+    if (iFd < 0) return nullptr;
+    // Quoted, as the capture quotes it.
+    char aCommand[PATH_MAX + 64];
+    std::snprintf(aCommand, sizeof aCommand, "Thread.dump_to_file -overwrite -format=json \"%s\"", aPath);
+    const jstring jstrOutput = Execute(pEnv, aCommand);
+    ::unlink(aPath);
+    ::close(iFd);
+    return jstrOutput;
 }
 
 }  // extern "C"

@@ -37,4 +37,11 @@ final class BenchFloor {
      * executor), nothing around it: a capture's floor. Null where the JVM has no table of a known layout.
      */
     static native String managementThreadPrint();
+
+    /**
+     * "Thread.dump_to_file -overwrite -format=json" through the same executor into a fresh temporary
+     * file in dir, removed unread: the file dump a capture adds on JDK 21 and later, without reading
+     * it back. The command's output; null where the JVM has no table of a known layout.
+     */
+    static native String managementFileDump(String dir);
 }
