@@ -35,11 +35,18 @@ import javax.management.ObjectName;
  * the native memory the operation touched at its peak (buffers, copies of the text, thread
  * stacks grown), not Java heap, which is already resident.
  *
+ * <p>Child mode {@code virtual} (JDK 21 and later, run by bench/report.py): the same measure with
+ * parked virtual threads besides the platform ones, for the capture, the bare print and the bare
+ * file dump (the floor library's managementFileDump); it also reports the size of what the capture
+ * adds after the print.
+ *
  * <p>usage: java -Dcorvane.library=... -Dcorvane.floor=... CaptureBench [rounds]
  */
 public final class CaptureBench {
     private static final int DEPTH = 20;
     private static final int WARMUP = 5;
+    private static final Pattern VIRTUAL_HEADER = Pattern.compile("(?m)^\".*\" #\\d+ virtual$");
+    private static final Pattern JNI_REFS_LINE = Pattern.compile("(?m)^JNI global refs: \\d+, weak refs: \\d+$");
     private static final Pattern NUMBERS = Pattern.compile("([A-Z]+)((?: -?\\d+)+)");
 
     private CaptureBench() {
@@ -49,7 +56,11 @@ public final class CaptureBench {
         CorvaneLibrary.load();
         BenchFloor.load();
         if (args.length > 0 && args[0].equals("--child")) {
-            child(args[1], Integer.parseInt(args[2]), Integer.parseInt(args[3]));
+            if (args[1].equals("virtual")) {
+                virtualChild(Integer.parseInt(args[2]), Integer.parseInt(args[3]), Integer.parseInt(args[4]));
+            } else {
+                child(args[1], Integer.parseInt(args[2]), Integer.parseInt(args[3]));
+            }
             return;
         }
         int rounds = args.length > 0 ? Integer.parseInt(args[0]) : 15;
@@ -238,6 +249,66 @@ public final class CaptureBench {
             ParkedThreads.release(parked);
             Files.deleteIfExists(dir);
         }
+    }
+
+    /**
+     * Peak native memory with platform parked platform threads and virtual parked virtual ones:
+     * reports DUMP (the capture's UTF-8 size), ADDED (what follows the print in it), LISTED (its
+     * entries of the virtual shape), and the growth in KiB per round of CAPTURE, PRINT (the bare
+     * print) and FILEDUMP (the bare file dump).
+     */
+    private static void virtualChild(int platform, int virtual, int rounds) throws Exception {
+        List<Thread> parked = ParkedThreads.park(platform, DEPTH, 0);
+        java.util.concurrent.ExecutorService virtuals = ParkedThreads.parkVirtual(virtual, DEPTH);
+        Path dir = Files.createTempDirectory("corvane-bench");
+        try {
+            String dump = NativeManager.nativeRequestStackDumpPath(dir.toString());
+            report("DUMP", new long[] {dump.getBytes(StandardCharsets.UTF_8).length});
+            report("ADDED", new long[] {addedBytes(dump)});
+            report("LISTED", new long[] {virtualEntries(dump)});
+            List<Runnable> ops = List.of(
+                    () -> check(NativeManager.nativeRequestStackDumpPath(dir.toString())),
+                    () -> check(BenchFloor.managementThreadPrint()),
+                    () -> {
+                        if (BenchFloor.managementFileDump(dir.toString()) == null) {
+                            throw new IllegalStateException("no file dump through the management interface");
+                        }
+                    });
+            long[][] kib = new long[ops.size()][rounds];
+            for (int r = -WARMUP; r < rounds; r++) {
+                for (int o = 0; o < ops.size(); o++) {
+                    resetPeak();
+                    long before = status("VmHWM");
+                    ops.get(o).run();
+                    long grown = status("VmHWM") - before;
+                    if (r >= 0) {
+                        kib[o][r] = grown;
+                    }
+                }
+            }
+            report("CAPTURE", kib[0]);
+            report("PRINT", kib[1]);
+            report("FILEDUMP", kib[2]);
+        } finally {
+            ParkedThreads.release(virtuals);
+            ParkedThreads.release(parked);
+            Files.deleteIfExists(dir);
+        }
+    }
+
+    /** The UTF-8 size of what follows the JVM's print (its closing line of JNI references) in a capture. */
+    static long addedBytes(String capture) {
+        Matcher m = JNI_REFS_LINE.matcher(capture);
+        if (!m.find()) {
+            throw new IllegalStateException("no closing line of the print in the capture");
+        }
+        int end = capture.indexOf('\n', m.end());
+        return end < 0 ? 0 : capture.substring(end + 1).getBytes(StandardCharsets.UTF_8).length;
+    }
+
+    /** The count of entries of the virtual shape ({@code "<name>" #<id> virtual}) in a capture. */
+    static long virtualEntries(String capture) {
+        return VIRTUAL_HEADER.matcher(capture).results().count();
     }
 
     private static void report(String key, long[] values) {

@@ -1,6 +1,9 @@
 import java.util.ArrayList;
 import java.util.List;
 import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.ExecutorService;
+import java.util.concurrent.Executors;
+import java.util.concurrent.TimeUnit;
 import java.util.concurrent.locks.LockSupport;
 
 /** The parked threads whose stacks the benchmarks dump: daemon threads, each some frames deep. */
@@ -23,6 +26,32 @@ final class ParkedThreads {
         }
         ready.await();
         return threads;
+    }
+
+    /**
+     * Starts count virtual threads (JDK 21 and later; looked up by reflection, the harness being
+     * compiled for 17), each parked depth recursive frames down, and returns once all have parked.
+     * They run in an executor of their own, which {@link #release(ExecutorService)} ends.
+     */
+    static ExecutorService parkVirtual(int count, int depth) throws Exception {
+        ExecutorService executor = (ExecutorService) Executors.class.getMethod("newVirtualThreadPerTaskExecutor")
+                .invoke(null);
+        CountDownLatch ready = new CountDownLatch(count);
+        for (int i = 0; i < count; i++) {
+            executor.execute(() -> descend(depth - 1, ready));
+        }
+        ready.await();
+        // Each has counted down just before parking: give the last ones time to unmount.
+        Thread.sleep(500);
+        return executor;
+    }
+
+    /** Wakes the virtual threads for good and waits until they have ended. */
+    static void release(ExecutorService executor) throws InterruptedException {
+        executor.shutdownNow();
+        if (!executor.awaitTermination(60, TimeUnit.SECONDS)) {
+            throw new IllegalStateException("virtual threads still running");
+        }
     }
 
     /** Wakes the threads for good and waits until they have ended. */

@@ -4,6 +4,7 @@ import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.List;
+import java.util.concurrent.ExecutorService;
 
 /**
  * The workload of one child JVM of the pause benchmark (driven by bench/report.py, which
@@ -20,7 +21,12 @@ import java.util.List;
  * library's managementThreadPrint, named in -Dcorvane.floor), {@code threadprint} (the
  * DiagnosticCommand MBean's threadPrint, called from Java) and {@code dumpall}
  * (ThreadMXBean.dumpAllThreads(false, false)). The last two need java.management; a JVM started
- * with --limit-modules java.base runs only the first two.
+ * with --limit-modules java.base runs only the first two. {@code filedump} ("Thread.dump_to_file" through
+ * the management interface into a temporary file, bare: the floor library's managementFileDump) is the
+ * other half of a capture on JDK 21 and later.
+ *
+ * <p>{@code virtual THREADS VIRTUAL DEPTH WARMUP ROUNDS OPS}: as {@code pause}, with VIRTUAL parked
+ * virtual threads (JDK 21 and later) besides the THREADS platform ones, all DEPTH frames deep.
  *
  * <p>{@code first THREADS LATER OP [BEFORE]}: in this fresh JVM, times the first call of OP
  * (capture or mgmtprint), then LATER more; with BEFORE, one untimed call of that operation comes
@@ -29,7 +35,8 @@ import java.util.List;
  *
  * <p>Figures go to stderr, one "KEY op n n n" line each: TIMES (ns per round, warm-up
  * included, in order), STARTS and ENDS (System.nanoTime at each call's start and end), BYTES
- * (UTF-8 size of the text the operation answered, last round).
+ * (UTF-8 size of the text the operation answered, last round), and for a capture ADDED (UTF-8 size
+ * of what follows the JVM's print in it, last round).
  */
 public final class PauseBench {
     static final long GAP_MS = 150;
@@ -47,11 +54,20 @@ public final class PauseBench {
             if (args[0].equals("pause")) {
                 pause(dir, Integer.parseInt(args[1]), Integer.parseInt(args[2]), Integer.parseInt(args[3]),
                         Integer.parseInt(args[4]), args[5].split(","));
+            } else if (args[0].equals("virtual")) {
+                ExecutorService virtual = ParkedThreads.parkVirtual(Integer.parseInt(args[2]),
+                        Integer.parseInt(args[3]));
+                try {
+                    pause(dir, Integer.parseInt(args[1]), Integer.parseInt(args[3]), Integer.parseInt(args[4]),
+                            Integer.parseInt(args[5]), args[6].split(","));
+                } finally {
+                    ParkedThreads.release(virtual);
+                }
             } else if (args[0].equals("first")) {
                 first(dir, Integer.parseInt(args[1]), Integer.parseInt(args[2]), args[3],
                         args.length > 4 ? args[4] : null);
             } else {
-                throw new IllegalArgumentException("mode pause or first: " + args[0]);
+                throw new IllegalArgumentException("mode pause, virtual or first: " + args[0]);
             }
         } finally {
             Files.deleteIfExists(dir);
@@ -65,6 +81,8 @@ public final class PauseBench {
         long[][] nanos = new long[ops.length][total];
         long[][] starts = new long[ops.length][total];
         long[] bytes = new long[ops.length];
+        long added = -1;
+        long listed = 0;
         for (int r = 0; r < total; r++) {
             // Each round starts one operation later than the one before, so that every
             // operation runs after each of the others equally often (one that leaves garbage
@@ -77,6 +95,10 @@ public final class PauseBench {
                 nanos[o][r] = System.nanoTime() - start;
                 starts[o][r] = start;
                 bytes[o] = text == null ? 0 : text.getBytes(StandardCharsets.UTF_8).length;
+                if (ops[o].equals("capture")) {
+                    added = CaptureBench.addedBytes(text);
+                    listed = CaptureBench.virtualEntries(text);
+                }
             }
         }
         Thread.sleep(GAP_MS);
@@ -84,6 +106,10 @@ public final class PauseBench {
             report("TIMES " + ops[o], nanos[o]);
             report("STARTS " + ops[o], starts[o]);
             report("BYTES " + ops[o], new long[] {bytes[o]});
+        }
+        if (added >= 0) {
+            report("ADDED capture", new long[] {added});
+            report("LISTED capture", new long[] {listed});
         }
         ParkedThreads.release(parked);
     }
@@ -120,6 +146,13 @@ public final class PauseBench {
                     throw new IllegalStateException("no thread print through the management interface: " + dump);
                 }
                 return dump;
+            }
+            case "filedump": {
+                String output = BenchFloor.managementFileDump(dir.toString());
+                if (output == null) {
+                    throw new IllegalStateException("no file dump through the management interface");
+                }
+                return null;
             }
             case "threadprint":
                 return Management.threadPrint();
