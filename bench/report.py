@@ -13,6 +13,10 @@ The application pause of an operation is read from the child JVM's safepoint log
 (PrintThreads, PrintJNI and FindDeadlocks for a thread print, ThreadDump for dumpAllThreads).
 The log is stamped with System.nanoTime (the timenanos decoration) and the child reports when
 each call started and ended, so each safepoint goes to the call it fell in.
+
+On JDK 25 the capture also runs the JVM's file dump of every thread, for the virtual threads the
+print leaves out: with parked virtual threads besides platform ones, it is set against the bare
+print and the bare file dump (both from the floor library), for time, pause and peak memory.
 """
 import argparse
 import datetime
@@ -53,6 +57,8 @@ SLACK_NS = 20_000_000  # a safepoint's log line may follow the end of its call a
 THREADS = [10, 50, 100, 1000, 3000]
 PAIRED_THREADS = (50, 1000)  # where the capture is judged against the bare print
 DEPTHS = [10, 100]
+VIRTUAL = {"platform": 200, "virtual": 10_000, "depth": 20}  # the virtual-thread benchmark's JVM
+VIRTUAL_JDK = "25"
 
 
 def log(msg):
@@ -157,13 +163,14 @@ def jni(jdk, rounds):
 
 # ------------------------------------------------------------------------------------- pauses
 
-def safepoints(path):
-    """The dump safepoints of a log: (start ns, end ns, name, total ns), in System.nanoTime."""
+def safepoints(path, every=False):
+    """The dump safepoints of a log (every safepoint with every=True): (start ns, end ns, name,
+    total ns), in System.nanoTime."""
     found = []
     with open(path) as f:
         for line in f:
             m = SAFEPOINT.search(line)
-            if m and m.group(2) in DUMP_OPS:
+            if m and (every or m.group(2) in DUMP_OPS):
                 end, total = int(m.group(1)), int(m.group(3))
                 found.append((end - total, end, m.group(2), total))
     return found
@@ -220,6 +227,60 @@ def pauses(jdks):
                         f"depth {depth}")
                     data[(jdk, base_only, threads, depth)] = pause_run(jdk, base_only, threads, depth)
     return data
+
+
+def virtual_run(jdk, warmup, rounds):
+    """The capture, the bare print and the bare file dump taking turns in one JVM with parked
+    virtual and platform threads. Per operation: time and pause per round (dump safepoints, and
+    every safepoint that fell in the call, a collection say), the text's size; for the capture the
+    size of what follows the print and its count of virtual entries. The file dump makes no
+    safepoint of its own (its pause is 0 where none falls in it)."""
+    ops = ["capture", "mgmtprint", "filedump"]
+    xlog = tempfile.mktemp(prefix="corvane-safepoint", suffix=".log")
+    try:
+        numbers = java(jdk, "PauseBench", "virtual", str(VIRTUAL["platform"]), str(VIRTUAL["virtual"]),
+                       str(VIRTUAL["depth"]), str(warmup), str(rounds), ",".join(ops), xlog=xlog,
+                       jvm_opts=["-Xss512k", "-Xmx2g"])
+        dumps, every = safepoints(xlog), safepoints(xlog, every=True)
+    finally:
+        if os.path.exists(xlog):
+            os.unlink(xlog)
+    result = {"added": numbers["ADDED capture"][0], "listed": numbers["LISTED capture"][0]}
+    for op in ops:
+        times, starts = numbers[f"TIMES {op}"], numbers[f"STARTS {op}"]
+        pause, pause_all, names = [], [], set()
+        for r in range(warmup, warmup + rounds):
+            lo, hi = starts[r], starts[r] + times[r] + SLACK_NS
+            mine = [s for s in dumps if lo <= s[0] and s[1] <= hi]
+            if not mine and op != "filedump":
+                raise RuntimeError(f"JDK {jdk} virtual threads: no safepoint in round {r} of {op}")
+            pause.append(sum(s[3] for s in mine))
+            pause_all.append(sum(s[3] for s in every if lo <= s[0] and s[1] <= hi))
+            names.update(s[2] for s in every if lo <= s[0] and s[1] <= hi)
+        result[op] = {"time": times[warmup:], "pause": pause, "pause_all": pause_all,
+                      "bytes": numbers[f"BYTES {op}"][0], "safepoints": sorted(names)}
+    return result
+
+
+def virtual_memory(jdk, rounds):
+    n = java(jdk, "CaptureBench", "--child", "virtual", str(VIRTUAL["platform"]), str(VIRTUAL["virtual"]),
+             str(rounds), env={"MALLOC_MMAP_THRESHOLD_": "65536"},
+             jvm_opts=["-Xms1g", "-Xmx1g", "-XX:+AlwaysPreTouch", "-XX:+UseSerialGC"])
+    return {"dump": n["DUMP"][0], "added": n["ADDED"][0], "listed": n["LISTED"][0],
+            "capture": stats(n["CAPTURE"]), "mgmtprint": stats(n["PRINT"]), "filedump": stats(n["FILEDUMP"])}
+
+
+def virtual_bench(jdks, quick):
+    """The virtual-thread benchmark on JDK 25; empty (and said so) where it is not installed."""
+    if VIRTUAL_JDK not in jdks:
+        log(f"virtual threads: JDK {VIRTUAL_JDK} not installed at {JDKS[VIRTUAL_JDK]}: skipped")
+        return {}
+    log(f"virtual threads: JDK {VIRTUAL_JDK}, {VIRTUAL['virtual']:,} virtual and {VIRTUAL['platform']} platform "
+        "threads, time and pause")
+    run = virtual_run(VIRTUAL_JDK, 1, 3) if quick else virtual_run(VIRTUAL_JDK, 2, 12)
+    log(f"virtual threads: JDK {VIRTUAL_JDK}, peak memory")
+    run["memory"] = virtual_memory(VIRTUAL_JDK, 3 if quick else 7)
+    return {VIRTUAL_JDK: run}
 
 
 # ------------------------------------------------------------------------- first use, memory
@@ -582,6 +643,8 @@ def render(ctx):
             w(f"| {size // 1024:,} KiB | {us(c['median'])} | {us(f['median'])} | {us(c['median'] - f['median'])} |")
     w("")
 
+    L.extend(render_virtual(ctx))
+
     # ---------------- memory
     w("## Peak native memory")
     w("")
@@ -638,6 +701,109 @@ def render(ctx):
           f"| {'passed' if r['passed'] else 'failed'} | {'; '.join(r['lines'])} |")
     w("")
     return "\n".join(L)
+
+
+def times_text(x):
+    return f"{x:.2f}" if x < 10 else f"{x:.0f}"
+
+
+def render_virtual(ctx):
+    """The section on virtual threads in the capture (JDK 25), as lines."""
+    L = []
+    w = L.append
+    v = VIRTUAL
+    w("## Virtual threads in the capture")
+    w("")
+    if not ctx["virtual"]:
+        w(f"JDK {VIRTUAL_JDK} not installed at {JDKS[VIRTUAL_JDK]}: not measured in this run.")
+        w("")
+        return L
+    for jdk, r in ctx["virtual"].items():
+        c, bp, fd = r["capture"], r["mgmtprint"], r["filedump"]
+        w(f"JDK {jdk}, one child JVM with {v['virtual']:,} parked virtual threads (started by a")
+        w(f"virtual-thread-per-task executor) and {v['platform']} parked platform threads, all {v['depth']} frames")
+        w("deep below `LockSupport.park`. The JVM's print lists the platform threads only; the capture adds")
+        w("the virtual ones from the JVM's file dump (`Thread.dump_to_file -overwrite -format=json`, written")
+        w("into the capture file, read back and turned into entries of the print's shape). Taking turns")
+        w("round by round, after a quiet gap each, as in the pause benchmark above: the capture, the bare")
+        w("`Thread.print` and the bare file command (bench/FloorNatives.cpp `managementFileDump`: the")
+        w("executor writing the file dump into a temporary file, nothing read), "
+          f"{len(c['time'])} rounds after the warm-up.")
+        w(f"This capture: {c['bytes'] / 1024:,.0f} KiB, of which the print {c['bytes'] / 1024 - r['added'] / 1024:,.0f}"
+          f" KiB and the added text {r['added'] / 1024:,.0f} KiB ({r['listed']:,} virtual entries).")
+        w("")
+        w("Time of the call, ms, median (min-max); ratios paired (median over rounds of capture / other")
+        w("within a round) and of the medians:")
+        w("")
+        w("| operation | time ms | capture / it (paired) | capture / it (medians) |")
+        w("|---|---|---:|---:|")
+        both = {"time": [a + b for a, b in zip(bp["time"], fd["time"])]}
+
+        def cell(values):
+            s_ = stats(values)
+            return f"{ms(s_['median'])} ({ms(s_['min'])}-{ms(s_['max'])})"
+        mc = statistics.median(c["time"])
+        for label, run in (("capture", c), ("bare Thread.print", bp), ("bare file command", fd),
+                           ("bare print + bare file command, same round", both)):
+            w(f"| {label} | {cell(run['time'])} | {times_text(paired(c, run, 'time'))} "
+              f"| {times_text(mc / statistics.median(run['time']))} |")
+        rest = [a - b for a, b in zip(c["time"], both["time"])]
+        w("")
+        w(f"What the capture spends beyond the two commands (capture - print - file command, per round):")
+        w(f"{cell(rest)} ms: reading the file dump back, parsing its JSON and building the entries, and")
+        w("joining them to the print.")
+        w("")
+        w("Application pause, ms, median (min-max): the `Total` of the call's thread-dump safepoints")
+        w("(PrintThreads, PrintJNI, FindDeadlocks, ThreadDump), and of every safepoint that fell in the")
+        w("call (a collection included); the file command's own stacks are taken without a safepoint, so")
+        w("its pause is that of whatever else fell in it.")
+        w("")
+        w("| operation | pause, dump safepoints | pause, every safepoint in the call | safepoints seen "
+          "| capture / it, dump safepoints (paired) |")
+        w("|---|---|---|---|---:|")
+        for label, run in (("capture", c), ("bare Thread.print", bp), ("bare file command", fd)):
+            vs = f"{paired(c, run, 'pause'):.2f}" if all(run["pause"]) else ""
+            w(f"| {label} | {cell(run['pause'])} | {cell(run['pause_all'])} "
+              f"| {', '.join(run['safepoints']) or 'none'} | {vs} |")
+        w("")
+        mem = r["memory"]
+        a, d = mem["added"] / 1024, mem["dump"] / 1024
+        cm = mem["capture"]
+        w("Peak native memory, measured as in \"Peak native memory\" below (a child JVM of its own with the")
+        w(f"same threads; growth of VmHWM in KiB, min / median / max over {cm['n']} rounds). Target: the capture")
+        w("at most 2 x the added text + 64 KiB.")
+        w("")
+        w("| dump KiB | added text KiB | capture KiB | limit 2 x added + 64 | capture / added | bare print KiB "
+          "| bare file command KiB |")
+        w("|---:|---:|---|---:|---:|---|---|")
+
+        def trio(s_):
+            return f"{s_['min']:,} / {s_['median']:,.0f} / {s_['max']:,}"
+        w(f"| {d:,.0f} | {a:,.0f} | {trio(cm)} | {2 * a + 64:,.0f} | {cm['median'] / a:.2f} "
+          f"| {trio(mem['mgmtprint'])} | {trio(mem['filedump'])} |")
+        w("")
+    return L
+
+
+def analyse_virtual(ctx):
+    """The targets of the virtual-thread benchmark, as rows of the targets table."""
+    rows = []
+    for jdk, r in ctx["virtual"].items():
+        where = f"JDK {jdk}, {VIRTUAL['virtual']:,} virtual + {VIRTUAL['platform']} platform threads"
+        c, bp = r["capture"], r["mgmtprint"]
+        pr = paired(c, bp, "pause")
+        rows.append((f"{where}: pause of a capture <= 1.05x the bare Thread.print's (paired)",
+                     f"{pr:.2f}x ({ms(statistics.median(c['pause']))} vs {ms(statistics.median(bp['pause']))} ms); "
+                     f"every safepoint in the call, collections included, {paired(c, bp, 'pause_all'):.2f}x "
+                     f"({ms(statistics.median(c['pause_all']))} vs {ms(statistics.median(bp['pause_all']))} ms); "
+                     f"time {paired(c, bp, 'time'):.0f}x the bare print, "
+                     f"{paired(c, r['filedump'], 'time'):.2f}x the bare file command", pr <= 1.05))
+        mem = r["memory"]
+        limit = 2 * mem["added"] / 1024 + 64
+        rows.append((f"{where}: peak native memory <= 2 x added text + 64 KiB",
+                     f"{mem['capture']['median']:,.0f} KiB (max {mem['capture']['max']:,}) vs limit {limit:,.0f} KiB "
+                     f"(added text {mem['added'] / 1024:,.0f} KiB)", mem["capture"]["max"] <= limit))
+    return rows
 
 
 def gb_reps(gb):
@@ -730,6 +896,7 @@ def analyse(ctx):
         targets.append((f"JDK {jdk}: peak native memory <= 2 x dump + 64 KiB at {t:,} threads",
                         f"{r['capture']['median']:,.0f} KiB (max {r['capture']['max']:,}) vs limit {limit:,.0f} KiB "
                         f"(dump {r['dump'] / 1024:,.0f} KiB)", r["capture"]["max"] <= limit))
+    targets.extend(analyse_virtual(ctx))
     ctx["targets"] = targets
     # Growth.
     growth, notes = [], []
@@ -774,10 +941,21 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--out", default=os.path.join(ROOT, "docs", "PERFORMANCE.md"))
     ap.add_argument("--quick", action="store_true", help="fewer rounds (a smoke run of the report)")
+    ap.add_argument("--virtual-only", action="store_true",
+                    help="run only the virtual-thread benchmark and print its section (the report is not written)")
     args = ap.parse_args()
     start = time.time()
     ctx = {"machine": machine(), "date": datetime.date.today().isoformat()}
     ctx["jdks"] = [j for j in JDKS if j in ctx["machine"]["jdks"]]
+    if args.virtual_only:
+        ctx["virtual"] = virtual_bench(ctx["jdks"], args.quick)
+        load = ctx["machine"]["load"][0]
+        print(f"\nload average at start {load:.2f}, at end {os.getloadavg()[0]:.2f}; "
+              f"{(time.time() - start) / 60:.1f} min\n")
+        print("\n".join(render_virtual(ctx)))
+        for row in analyse_virtual(ctx):
+            print(f"  {'met   ' if row[2] else 'MISSED'} {row[0]}: {row[1]}")
+        return
     if "25" not in ctx["jdks"]:
         log(f"JDK 25 not installed at {JDKS['25']}: skipped")
     os.makedirs(os.path.dirname(args.out), exist_ok=True)
@@ -804,6 +982,7 @@ def main():
         THREADS = [10, 50, 1000]
         rounds_for = lambda threads: (1, 3)  # noqa: E731
     ctx["pause"] = pauses(ctx["jdks"])
+    ctx["virtual"] = virtual_bench(ctx["jdks"], args.quick)
     ctx["load_end"] = os.getloadavg()
     ctx["seconds"] = time.time() - start
     analyse(ctx)
