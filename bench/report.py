@@ -460,9 +460,9 @@ def chart(pause_data, path):
         f.write("\n".join(out) + "\n")
 
 
-def render(ctx):
-    m, gb, jnis, pd, first, mem = ctx["machine"], ctx["gbench"], ctx["jni"], ctx["pause"], ctx["first"], ctx["memory"]
-    soaks = ctx["soak"]
+def render_header(ctx):
+    """The title, how the figures were taken, and the machine. As lines."""
+    m = ctx["machine"]
     L = []
     w = L.append
     w("# Performance")
@@ -485,8 +485,13 @@ def render(ctx):
       f"{ctx['seconds'] / 60:.1f} min on {ctx['date']}")
     w(f"- Noise: {ctx['noise']}")
     w("")
+    return L
 
-    # ---------------- targets summary
+
+def render_targets_summary(ctx):
+    """Every target with its figure and verdict. As lines."""
+    L = []
+    w = L.append
     w("## Targets")
     w("")
     w("| target | figure in this run | |")
@@ -494,8 +499,15 @@ def render(ctx):
     for row in ctx["targets"]:
         w(f"| {row[0]} | {row[1]} | {verdict(row[2])} |")
     w("")
+    return L
 
-    # ---------------- metrics
+
+def render_metrics(ctx):
+    """The metric natives next to their floors. As lines."""
+    gb = ctx["gbench"]
+    jnis = ctx["jni"]
+    L = []
+    w = L.append
     w("## Metric natives next to their floor")
     w("")
     w("C++ level (Google Benchmark, the native's C++ function called directly, "
@@ -543,8 +555,14 @@ def render(ctx):
     w("signature (what is passed and answered), so each of the three is set against an empty floor native of")
     w("its own signature; the composed floor of these is nativeInit(true), a crossing with no answer.")
     w("")
+    return L
 
-    # ---------------- pause
+
+def render_pause(ctx):
+    """The application pause and time of a capture. As lines."""
+    pd = ctx["pause"]
+    L = []
+    w = L.append
     w("## Application pause and time of a capture")
     w("")
     w("Each child JVM parks the threads (each N recursive frames below `LockSupport.park`, a few more")
@@ -610,8 +628,14 @@ def render(ctx):
     w("")
     w(ctx["growth_text"])
     w("")
+    return L
 
-    # ---------------- beyond the print
+
+def render_beyond_the_print(ctx):
+    """The capture against the JVM's bare print. As lines."""
+    gb = ctx["gbench"]
+    L = []
+    w = L.append
     w("## The capture against the JVM's bare print")
     w("")
     w("The capture and the bare `Thread.print` through the management interface (the floor native) take")
@@ -644,8 +668,14 @@ def render(ctx):
     w("")
 
     L.extend(render_virtual(ctx))
+    return L
 
-    # ---------------- memory
+
+def render_memory(ctx):
+    """Peak native memory of a capture. As lines."""
+    mem = ctx["memory"]
+    L = []
+    w = L.append
     w("## Peak native memory")
     w("")
     w("bench/java/CaptureBench.java's memory child: heap fixed and touched up front, malloc serving blocks")
@@ -664,8 +694,14 @@ def render(ctx):
           f"{r['threadprint']['max']:,} | {r['dumpall']['min']:,} / {r['dumpall']['median']:,.0f} / "
           f"{r['dumpall']['max']:,} |")
     w("")
+    return L
 
-    # ---------------- first use
+
+def render_first_use(ctx):
+    """The first capture in a fresh JVM. As lines."""
+    first = ctx["first"]
+    L = []
+    w = L.append
     w("## First capture in a fresh JVM")
     w("")
     w("Each JVM parks 10 threads, then times its first call and 19 more; JVMs making captures take turns")
@@ -685,8 +721,14 @@ def render(ctx):
               f"{ms(f['median'])} / {ms(f['max'])} | {ms(l['min'])} / {ms(l['median'])} / {ms(l['max'])} "
               f"| {q['min']:.1f} / {q['median']:.1f} / {q['max']:.1f} |")
     w("")
+    return L
 
-    # ---------------- soak
+
+def render_soak(ctx):
+    """The soak: the application's console lines and the dumps. As lines."""
+    soaks = ctx["soak"]
+    L = []
+    w = L.append
     w("## Soak: the application's console lines and the dumps")
     w("")
     w("The soak test (tests/jvm, `ctest --preset linux -L soak -V`): 2,000 captures from 8 threads while")
@@ -700,7 +742,13 @@ def render(ctx):
         w(f"| {jdk} | {r['inside'] if r['inside'] is not None else 'not reported'} "
           f"| {'passed' if r['passed'] else 'failed'} | {'; '.join(r['lines'])} |")
     w("")
-    return "\n".join(L)
+    return L
+
+
+def render(ctx):
+    """The whole report, section by section."""
+    sections = [render_header, render_targets_summary, render_metrics, render_pause, render_beyond_the_print, render_memory, render_first_use, render_soak]
+    return "\n".join(line for section in sections for line in section(ctx))
 
 
 def times_text(x):
