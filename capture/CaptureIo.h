@@ -39,4 +39,17 @@ struct CaptureIo {
 
 extern CaptureIo g_captureIo;
 
+// Writes all of a text through write(pText, uLength), which answers the bytes it wrote (0 or
+// less: failed); false when a write failed.
+template <typename Write>
+bool WriteWhole(Write write, const char* pText, std::size_t uLength) {
+    while (uLength > 0) {
+        const long iWritten = write(pText, uLength);
+        if (iWritten <= 0) return false;
+        pText += iWritten;
+        uLength -= static_cast<std::size_t>(iWritten);
+    }
+    return true;
+}
+
 }  // namespace corvane::capture

@@ -37,14 +37,14 @@ bool AcceptsWrites(int iFd) {
 }
 
 bool WriteAll(int iFd, const char* pText, std::size_t uLength) {
-    while (uLength > 0) {
-        const ssize_t iWritten = ::write(iFd, pText, uLength);
-        if (iWritten < 0 && errno == EINTR) continue;
-        if (iWritten <= 0) return false;
-        pText += iWritten;
-        uLength -= static_cast<std::size_t>(iWritten);
-    }
-    return true;
+    return WriteWhole(
+        [iFd](const char* p, std::size_t u) -> long {
+            for (;;) {
+                const ssize_t iWritten = ::write(iFd, p, u);
+                if (iWritten >= 0 || errno != EINTR) return static_cast<long>(iWritten);
+            }
+        },
+        pText, uLength);
 }
 
 }  // namespace

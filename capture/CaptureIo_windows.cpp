@@ -31,14 +31,11 @@ bool AcceptsWrites(int iFd) {
 
 bool WriteAll(int iFd, const char* pText, std::size_t uLength) {
     const jvm::CrtDescriptors sCrt = jvm::JvmRuntime();
-    while (uLength > 0) {
-        const unsigned int uChunk = uLength > 0x10000000u ? 0x10000000u : static_cast<unsigned int>(uLength);
-        const int iWritten = sCrt.write(iFd, pText, uChunk);
-        if (iWritten <= 0) return false;
-        pText += iWritten;
-        uLength -= static_cast<std::size_t>(iWritten);
-    }
-    return true;
+    return WriteWhole(
+        [&](const char* p, std::size_t u) -> long {
+            return sCrt.write(iFd, p, u > 0x10000000u ? 0x10000000u : static_cast<unsigned int>(u));
+        },
+        pText, uLength);
 }
 
 }  // namespace

@@ -230,18 +230,7 @@ public final class CaptureBench {
                     () -> check(NativeManager.nativeRequestStackDumpPath(dir.toString())),
                     () -> threadPrint(server),
                     () -> mx.dumpAllThreads(false, false));
-            long[][] kib = new long[ops.size()][rounds];
-            for (int r = -WARMUP; r < rounds; r++) {
-                for (int o = 0; o < ops.size(); o++) {
-                    resetPeak();
-                    long before = status("VmHWM");
-                    ops.get(o).run();
-                    long grown = status("VmHWM") - before;
-                    if (r >= 0) {
-                        kib[o][r] = grown;
-                    }
-                }
-            }
+            long[][] kib = peakGrowthKib(ops, rounds);
             report("CAPTURE", kib[0]);
             report("THREADPRINT", kib[1]);
             report("DUMPALL", kib[2]);
@@ -274,18 +263,7 @@ public final class CaptureBench {
                             throw new IllegalStateException("no file dump through the management interface");
                         }
                     });
-            long[][] kib = new long[ops.size()][rounds];
-            for (int r = -WARMUP; r < rounds; r++) {
-                for (int o = 0; o < ops.size(); o++) {
-                    resetPeak();
-                    long before = status("VmHWM");
-                    ops.get(o).run();
-                    long grown = status("VmHWM") - before;
-                    if (r >= 0) {
-                        kib[o][r] = grown;
-                    }
-                }
-            }
+            long[][] kib = peakGrowthKib(ops, rounds);
             report("CAPTURE", kib[0]);
             report("PRINT", kib[1]);
             report("FILEDUMP", kib[2]);
@@ -294,6 +272,26 @@ public final class CaptureBench {
             ParkedThreads.release(parked);
             Files.deleteIfExists(dir);
         }
+    }
+
+    /**
+     * The growth of the process's peak resident memory (KiB) that each operation causes, per round,
+     * the operations taking turns within a round, after WARMUP rounds that are not kept.
+     */
+    private static long[][] peakGrowthKib(List<Runnable> ops, int rounds) throws Exception {
+        long[][] kib = new long[ops.size()][rounds];
+        for (int r = -WARMUP; r < rounds; r++) {
+            for (int o = 0; o < ops.size(); o++) {
+                resetPeak();
+                long before = status("VmHWM");
+                ops.get(o).run();
+                long grown = status("VmHWM") - before;
+                if (r >= 0) {
+                    kib[o][r] = grown;
+                }
+            }
+        }
+        return kib;
     }
 
     /** The UTF-8 size of what follows the JVM's print (its closing line of JNI references) in a capture. */

@@ -293,6 +293,15 @@ struct ScriptedRead {
         s_at += uGot;
         return static_cast<long>(uGot);
     }
+    // Makes the capture's reads answer text, 7 bytes at a time, after iInterruptions EINTRs,
+    // failing from byte uFailAt on.
+    static void Install(std::string text, int iInterruptions, std::size_t uFailAt) {
+        s_text = std::move(text);
+        s_at = 0;
+        s_iInterruptions = iInterruptions;
+        s_failAt = uFailAt;
+        corvane::capture::g_captureIo.read = &Read;
+    }
 };
 std::string ScriptedRead::s_text;
 std::size_t ScriptedRead::s_at = 0;
@@ -301,12 +310,8 @@ std::size_t ScriptedRead::s_failAt = 0;
 
 TEST(DescriptorStream, ParsesTheDumpReadThroughTheSeam) {
     corvane::test::CaptureIoScope scope;
-    ScriptedRead::s_text =
-        Dump(R"J({"tid": "30", "virtual": true, "name": "v30", "stack": ["A.b(A.java:1)"]})J");
-    ScriptedRead::s_at = 0;
-    ScriptedRead::s_iInterruptions = 2;
-    ScriptedRead::s_failAt = std::string::npos;
-    corvane::capture::g_captureIo.read = ScriptedRead::Read;
+    ScriptedRead::Install(Dump(R"J({"tid": "30", "virtual": true, "name": "v30", "stack": ["A.b(A.java:1)"]})J"), 2,
+                          std::string::npos);
 
     corvane::capture::DescriptorStream in(5);
     std::string out;
@@ -317,11 +322,7 @@ TEST(DescriptorStream, ParsesTheDumpReadThroughTheSeam) {
 
 TEST(DescriptorStream, AFailedReadEndsTheStream) {
     corvane::test::CaptureIoScope scope;
-    ScriptedRead::s_text = Dump(R"J({"tid": "30", "virtual": true, "name": "v30", "stack": []})J");
-    ScriptedRead::s_at = 0;
-    ScriptedRead::s_iInterruptions = 0;
-    ScriptedRead::s_failAt = 20;
-    corvane::capture::g_captureIo.read = ScriptedRead::Read;
+    ScriptedRead::Install(Dump(R"J({"tid": "30", "virtual": true, "name": "v30", "stack": []})J"), 0, 20);
 
     corvane::capture::DescriptorStream in(5);
     std::string out;
