@@ -32,7 +32,7 @@ enum class ReadOutcome { kRead, kNoBuffer, kNothingRead };
 // Reads the capture file's ilen bytes; *pjstrDump receives their text, decoded as the JVM
 // wrote it. Short reads are completed, and the text ends where the data ends.
 ReadOutcome ReadCapture(JNIEnv* pEnv, int iFd, std::int32_t ilen, jstring* pjstrDump) {
-    auto* pstrConsoleOutput = static_cast<unsigned char*>(g_captureIo.malloc(static_cast<std::size_t>(ilen) + 1));
+    auto* pstrConsoleOutput = static_cast<unsigned char*>(g_captureIo.malloc(static_cast<std::size_t>(ilen)));
     if (pstrConsoleOutput == nullptr) return ReadOutcome::kNoBuffer;
     std::unique_ptr<unsigned char, void (*)(void*)> owner(pstrConsoleOutput, &std::free);
     std::size_t uFilled = 0;
