@@ -46,6 +46,11 @@ struct CaptureAnswer {
 // jstrReturn. The file is removed before the answer is made.
 CaptureAnswer CaptureWithFile(JNIEnv* pEnv, jstring jstrReturn, CaptureFile& file);
 
+// The capture of nativeRequestStackDumpPath, with its file in the directory jstrPath names
+// (not null): the directory's text is converted, the file made under the capture lock, and
+// CaptureWithFile answers. Each platform family makes the file in its own way.
+CaptureAnswer CaptureInDirectory(JNIEnv* pEnv, jstring jstrReturn, jstring jstrPath);
+
 // The answer of a failure that occurred once a capture file was attempted.
 CaptureAnswer FailToConsole(JNIEnv* pEnv, const char* pText);
 

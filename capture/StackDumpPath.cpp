@@ -1,70 +1,18 @@
 // NativeManager.nativeRequestStackDumpPath: the JVM's thread dump as a Java string, with a
-// short-lived capture file in the caller's directory.
-#include <cerrno>
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <memory>
-#include <mutex>
-#include <new>
-
+// short-lived capture file in the caller's directory (how that file is made is each platform
+// family's: CaptureInDirectory_<os>.cpp).
 #include "bridge/Corvane.h"
 #include "bridge/JniUtil.h"
-#include "capture/CaptureIo.h"
 #include "capture/Capture.h"
-#include "capture/CaptureFile.h"
 #include "capture/CaptureTexts.h"
-#include "capture/ModifiedUtf8.h"
-
-namespace {
 
 using namespace corvane::capture;
-using corvane::capture::g_captureIo;
-using corvane::jni::NewString;
-
-// Creates the capture file under pstrDir with a generated name, and captures: under the
-// capture lock, which is released before any print to the console.
-CaptureAnswer CaptureUnder(JNIEnv* pEnv, jstring jstrReturn, const char* pstrDir) {
-    std::lock_guard<std::mutex> lock(CaptureLock());
-    PathBuffer pstrTmpFullPath;
-    CaptureFile file;
-    // A name that is taken (by a file, or by a link planted to redirect the dump) is
-    // replaced by a fresh one, a bounded number of times.
-    for (int iAttempt = 0; iAttempt < kNameAttempts; ++iAttempt) {
-        char aName[L_tmpnam];
-        errno = 0;  // a stale EEXIST must not fail the capture
-        const char* pstrTmpFileName = g_captureIo.tmpnam(aName);
-        if (errno == EEXIST) return CaptureAnswer{NewString(pEnv, kUnableToGenerateName), false};
-        if (pstrTmpFileName == nullptr) return CaptureAnswer{NewString(pEnv, kFailedToGenerateName), false};
-
-        const std::size_t uFullPathLen = std::strlen(pstrDir) + std::strlen(pstrTmpFileName) + 1;
-        if (uFullPathLen <= 4 || uFullPathLen > INT32_MAX) return CaptureAnswer{NewString(pEnv, kPathLength), false};
-        pstrTmpFullPath.reset(static_cast<char*>(g_captureIo.malloc(uFullPathLen)));
-        if (pstrTmpFullPath == nullptr) return CaptureAnswer{NewString(pEnv, kNoPathMemory), false};
-        std::memset(pstrTmpFullPath.get(), 0, uFullPathLen);
-        std::strcat(pstrTmpFullPath.get(), pstrDir);
-        std::strcat(pstrTmpFullPath.get(), NameTail(pstrTmpFileName));
-
-        if (file.Create(pstrTmpFullPath.get())) return CaptureWithFile(pEnv, jstrReturn, file);
-        if (errno != EEXIST) break;
-    }
-    return FailToConsole(pEnv, kOpenFailed);
-}
-
-}  // namespace
 
 extern "C" JNIEXPORT jstring JNICALL Java_com_veldmark_corvane_trace_NativeManager_nativeRequestStackDumpPath(
     JNIEnv* pEnv, jclass /*clazz*/, jstring jstrPath) {
-    jstring jstrReturn = NewString(pEnv, kFallback);
+    jstring jstrReturn = corvane::jni::NewString(pEnv, kFallback);
     if (CaptureScope::Active()) return jstrReturn;
     const CaptureScope scope;
-    if (jstrPath == nullptr) return NewString(pEnv, kTempPathUndefined);
-    corvane::jni::ScopedUtfChars strPath(pEnv, jstrPath);
-    if (strPath.c_str() == nullptr) return NewString(pEnv, kFailedToConvert);
-    // The directory as the file system spells it (standard UTF-8).
-    std::unique_ptr<char[]> pstrDir(new (std::nothrow) char[std::strlen(strPath.c_str()) + 1]);
-    if (pstrDir == nullptr) return NewString(pEnv, kNoPathMemory);
-    if (!ModifiedUtf8ToUtf8(strPath.c_str(), pstrDir.get())) return NewString(pEnv, kFailedToConvert);
-    strPath.Release();
-    return FinishCapture(pEnv, CaptureUnder(pEnv, jstrReturn, pstrDir.get()));
+    if (jstrPath == nullptr) return corvane::jni::NewString(pEnv, kTempPathUndefined);
+    return FinishCapture(pEnv, CaptureInDirectory(pEnv, jstrReturn, jstrPath));
 }

@@ -11,6 +11,7 @@ set(CORVANE_POSIX_SOURCES
   bridge/SharedEntries.cpp
   capture/Capture.cpp
   capture/CaptureFile_posix.cpp
+  capture/CaptureInDirectory_posix.cpp
   capture/CaptureIo_posix.cpp
   capture/ConsoleText.cpp
   capture/DescriptorStream.cpp

@@ -15,6 +15,7 @@ set(CORVANE_SOURCES
   bridge/WinSeam_windows.cpp
   capture/Capture.cpp
   capture/CaptureFile_windows.cpp
+  capture/CaptureInDirectory_windows.cpp
   capture/CaptureIo_windows.cpp
   capture/ConsoleSwitch_windows.cpp
   capture/ConsoleText.cpp
