@@ -24,28 +24,29 @@ namespace {
 
 using corvane::jvm::ExecuteCommandFn;
 using corvane::jvm::GetManagementFn;
-using corvane::jvm::GetVersionFn;
 
-// The executor of the first known table layout whose version entry confirms it; null where
-// none does. Looked up at each call, as the capture does.
+// The release of this JVM from java.vm.version (System.getProperty: the floor may run Java).
+bool ReadRelease(JNIEnv* pEnv, corvane::jvm::VmRelease* pRelease) {
+    const jclass jcSystem = pEnv->FindClass("java/lang/System");
+    const jmethodID jmGet = pEnv->GetStaticMethodID(jcSystem, "getProperty", "(Ljava/lang/String;)Ljava/lang/String;");
+    const auto jstrVersion =
+        static_cast<jstring>(pEnv->CallStaticObjectMethod(jcSystem, jmGet, pEnv->NewStringUTF("java.vm.version")));
+    if (jstrVersion == nullptr) return false;
+    const char* pText = pEnv->GetStringUTFChars(jstrVersion, nullptr);
+    const bool bRead = corvane::jvm::ParseVmVersion(pText, pRelease);
+    pEnv->ReleaseStringUTFChars(jstrVersion, pText);
+    return bRead;
+}
+
+// The executor the library picks for this JVM; null where none. Looked up at each call, as the
+// capture does.
 ExecuteCommandFn FindExecutor(JNIEnv* pEnv) {
     void* pJvm = ::dlopen("libjvm.so", RTLD_NOLOAD | RTLD_LAZY);
     if (pJvm == nullptr) return nullptr;
     const auto getManagement = reinterpret_cast<GetManagementFn>(::dlsym(pJvm, "JVM_GetManagement"));
     ::dlclose(pJvm);
-    if (getManagement == nullptr) return nullptr;
-    for (const corvane::jvm::ManagementLayout& layout : corvane::jvm::kManagementLayouts) {
-        auto* const* ppTable = static_cast<void* const*>(getManagement(layout.jiVersion));
-        if (ppTable == nullptr) continue;
-        const auto getVersion = reinterpret_cast<GetVersionFn>(ppTable[corvane::jvm::kVersionEntry]);
-        const bool bConfirmed = getVersion != nullptr && getVersion(pEnv) == layout.jiVersion;
-        if (pEnv->ExceptionCheck()) {
-            pEnv->ExceptionClear();
-            continue;
-        }
-        if (bConfirmed) return reinterpret_cast<ExecuteCommandFn>(ppTable[layout.iExecutorEntry]);
-    }
-    return nullptr;
+    return corvane::jvm::SelectExecutor(pEnv, getManagement,
+                                        [pEnv](corvane::jvm::VmRelease* pRelease) { return ReadRelease(pEnv, pRelease); });
 }
 
 // Runs pCommand through the executor; its output, or null (an exception pending where the JVM

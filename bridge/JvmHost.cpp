@@ -3,7 +3,6 @@
 
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <new>
 
 #include "bridge/JniUtil.h"
@@ -13,114 +12,70 @@ namespace corvane::jvm {
 
 namespace {
 
-// The diagnostic command's thread print, reached through the platform MBean server.
-// Everything it needs is looked up once and kept as global references for the life of the
-// process: the first use pays for creating the MBean server, later ones only for the print.
-class ThreadPrintCommand {
-public:
-    // Answers the thread dump text (a local reference), or null where the command is not
-    // available (a JVM without the management modules) or failed. No exception is left.
-    jstring Invoke(JNIEnv* pEnv) {
-        if (!Prepare(pEnv)) return nullptr;
-        const jobject joResult = jni::CallObjectMethod(pEnv, m_joServer, m_jmInvoke, m_joName,
-                                                       m_jstrOperation, m_joParams, m_joSignature);
-        if (joResult == nullptr || !pEnv->IsInstanceOf(joResult, m_jcString)) return nullptr;
-        return static_cast<jstring>(joResult);
+// The diagnostic command's thread print, reached through the platform MBean server: the
+// DiagnosticCommand MBean's threadPrint with no options. Everything is looked up at each use,
+// in the caller's local frame, and nothing is kept: the JDK keeps the platform MBean server
+// once made, so later uses pay for the print and a few look-ups, and unloading the library
+// leaves no reference of its own behind. Answers the print (a local reference), or null where
+// the JVM lacks java.management or a step failed; no exception is left.
+jstring MBeanThreadPrint(JNIEnv* pEnv) {
+    const jclass jcFactory = jni::FindClass(pEnv, "java/lang/management/ManagementFactory");
+    if (jcFactory == nullptr) return nullptr;  // a JVM started without java.management
+    const jmethodID jmServer = jni::GetStaticMethod(pEnv, jcFactory, "getPlatformMBeanServer",
+                                                    "()Ljavax/management/MBeanServer;");
+    const jobject joServer = jni::CallStaticObjectMethod(pEnv, jcFactory, jmServer);
+
+    const jclass jcName = jni::FindClass(pEnv, "javax/management/ObjectName");
+    const jmethodID jmNameInit = jni::GetMethod(pEnv, jcName, "<init>", "(Ljava/lang/String;)V");
+    const jstring jstrName = jni::NewString(pEnv, "com.sun.management:type=DiagnosticCommand");
+    const jobject joName = jni::NewObject(pEnv, jcName, jmNameInit, jstrName);
+
+    const jclass jcObject = jni::FindClass(pEnv, "java/lang/Object");
+    const jclass jcString = jni::FindClass(pEnv, "java/lang/String");
+    const jobjectArray joOptions = jni::NewObjectArray(pEnv, 0, jcString, nullptr);
+    const jobjectArray joParams = jni::NewObjectArray(pEnv, 1, jcObject, joOptions);
+    const jobjectArray joSignature =
+        jni::NewObjectArray(pEnv, 1, jcString, jni::NewString(pEnv, "[Ljava.lang.String;"));
+    const jstring jstrOperation = jni::NewString(pEnv, "threadPrint");
+
+    const jmethodID jmInvoke = jni::GetMethod(
+        pEnv, jni::FindClass(pEnv, "javax/management/MBeanServerConnection"), "invoke",
+        "(Ljavax/management/ObjectName;Ljava/lang/String;[Ljava/lang/Object;[Ljava/lang/String;)"
+        "Ljava/lang/Object;");
+    if (joServer == nullptr || joName == nullptr || joParams == nullptr || joSignature == nullptr ||
+        jstrOperation == nullptr || jmInvoke == nullptr) {
+        return nullptr;
     }
+    const jobject joResult =
+        jni::CallObjectMethod(pEnv, joServer, jmInvoke, joName, jstrOperation, joParams, joSignature);
+    if (joResult == nullptr || !pEnv->IsInstanceOf(joResult, jcString)) return nullptr;
+    return static_cast<jstring>(joResult);
+}
 
-private:
-    enum class State { kUnknown, kReady, kAbsent };
+// The JVM's release from its `java.vm.version`, as the JDK saved it at start-up (the saved
+// properties: an application that replaces the system properties does not change them, and
+// none of its code runs). jdk.internal.misc.VM holds them from JDK 9 on, sun.misc.VM before.
+bool ReadVmRelease(JNIEnv* pEnv, VmRelease* pRelease) {
+    jni::ScopedLocalFrame frame(pEnv, 8);
+    if (!frame.ok()) return false;
+    jclass jcVm = jni::FindClass(pEnv, "jdk/internal/misc/VM");
+    if (jcVm == nullptr) jcVm = jni::FindClass(pEnv, "sun/misc/VM");
+    const jmethodID jmSaved =
+        jni::GetStaticMethod(pEnv, jcVm, "getSavedProperty", "(Ljava/lang/String;)Ljava/lang/String;");
+    const jstring jstrKey = jni::NewString(pEnv, "java.vm.version");
+    if (jmSaved == nullptr || jstrKey == nullptr) return false;
+    const auto jstrVersion = static_cast<jstring>(jni::CallStaticObjectMethod(pEnv, jcVm, jmSaved, jstrKey));
+    if (jstrVersion == nullptr) return false;
+    const jni::ScopedUtfChars version(pEnv, jstrVersion);
+    return version.c_str() != nullptr && ParseVmVersion(version.c_str(), pRelease);
+}
 
-    bool Prepare(JNIEnv* pEnv) {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (m_state == State::kUnknown) {
-            jni::ScopedLocalFrame frame(pEnv, 16);
-            if (!frame.ok()) return false;
-            const jclass jcFactory = jni::FindClass(pEnv, "java/lang/management/ManagementFactory");
-            if (jcFactory == nullptr) {
-                m_state = State::kAbsent;  // this JVM was started without java.management
-            } else if (Lookup(pEnv, jcFactory)) {
-                m_state = State::kReady;
-            }
-            // Any other failure (say, no memory) is tried again at the next print.
-        }
-        return m_state == State::kReady;
-    }
-
-    // Looks up what the print needs, in the caller's local frame; all of it is kept, or (on a
-    // failure part way) none of it: the holders delete what was made so far.
-    bool Lookup(JNIEnv* pEnv, jclass jcFactory) {
-        // The platform MBean server, made by the first call.
-        const jmethodID jmServer = jni::GetStaticMethod(pEnv, jcFactory, "getPlatformMBeanServer",
-                                                        "()Ljavax/management/MBeanServer;");
-        jni::GlobalRef<jobject> server(pEnv, jni::CallStaticObjectMethod(pEnv, jcFactory, jmServer));
-        if (!server) return false;
-
-        // The DiagnosticCommand MBean's name.
-        const jclass jcName = jni::FindClass(pEnv, "javax/management/ObjectName");
-        const jmethodID jmNameInit = jni::GetMethod(pEnv, jcName, "<init>", "(Ljava/lang/String;)V");
-        const jstring jstrName = jni::NewString(pEnv, "com.sun.management:type=DiagnosticCommand");
-        if (jmNameInit == nullptr || jstrName == nullptr) return false;
-        jni::GlobalRef<jobject> name(pEnv, jni::NewObject(pEnv, jcName, jmNameInit, jstrName));
-
-        // Its operation threadPrint, which takes one String[] of options (none), and the
-        // class its answer must be.
-        const jclass jcObject = jni::FindClass(pEnv, "java/lang/Object");
-        jni::GlobalRef<jclass> string(pEnv, jni::FindClass(pEnv, "java/lang/String"));
-        const jobjectArray joOptions = jni::NewObjectArray(pEnv, 0, string.get(), nullptr);
-        const jstring jstrSigType = jni::NewString(pEnv, "[Ljava.lang.String;");
-        if (joOptions == nullptr || jstrSigType == nullptr) return false;
-        jni::GlobalRef<jobjectArray> params(pEnv, jni::NewObjectArray(pEnv, 1, jcObject, joOptions));
-        jni::GlobalRef<jobjectArray> signature(pEnv, jni::NewObjectArray(pEnv, 1, string.get(), jstrSigType));
-        jni::GlobalRef<jstring> operation(pEnv, jni::NewString(pEnv, "threadPrint"));
-
-        // MBeanServerConnection.invoke, which runs it.
-        const jmethodID jmInvoke = jni::GetMethod(
-            pEnv, jni::FindClass(pEnv, "javax/management/MBeanServerConnection"), "invoke",
-            "(Ljavax/management/ObjectName;Ljava/lang/String;[Ljava/lang/Object;[Ljava/lang/String;)"
-            "Ljava/lang/Object;");
-
-        if (!name || !string || !params || !signature || !operation || jmInvoke == nullptr) return false;
-        // Kept for the life of the process: never deleted.
-        m_joServer = server.Release();
-        m_joName = name.Release();
-        m_jcString = string.Release();
-        m_joParams = params.Release();
-        m_joSignature = signature.Release();
-        m_jstrOperation = operation.Release();
-        m_jmInvoke = jmInvoke;
-        return true;
-    }
-
-    std::mutex m_lock;
-    State m_state = State::kUnknown;
-    jobject m_joServer = nullptr;
-    jobject m_joName = nullptr;
-    jstring m_jstrOperation = nullptr;
-    jobjectArray m_joParams = nullptr;
-    jobjectArray m_joSignature = nullptr;
-    jclass m_jcString = nullptr;
-    jmethodID m_jmInvoke = nullptr;
-};
-
-ThreadPrintCommand g_threadPrint;
-
-// The management interface's diagnostic-command executor, from the first layout we know
-// that the JVM answers and whose own version entry confirms it; null where none does.
-// Looked up at each use (a few calls into the JVM): nothing is kept.
-ExecuteCommandFn FindExecutor(JNIEnv* pEnv, jint* pjiVersion = nullptr) {
-    const GetManagementFn getManagement = g_jvmExports().getManagement;
-    if (getManagement == nullptr) return nullptr;
-    for (const ManagementLayout& layout : kManagementLayouts) {
-        auto* const* ppTable = static_cast<void* const*>(getManagement(layout.jiVersion));
-        if (ppTable == nullptr) continue;
-        const auto getVersion = reinterpret_cast<GetVersionFn>(ppTable[kVersionEntry]);
-        const bool bConfirmed = getVersion != nullptr && getVersion(pEnv) == layout.jiVersion;
-        if (jni::ClearException(pEnv) || !bConfirmed) continue;
-        if (pjiVersion != nullptr) *pjiVersion = layout.jiVersion;
-        return reinterpret_cast<ExecuteCommandFn>(ppTable[layout.iExecutorEntry]);
-    }
-    return nullptr;
+// The management interface's diagnostic-command executor for this JVM (SelectExecutor), or
+// null. Looked up at each use (a few calls into the JVM): nothing is kept.
+ExecuteCommandFn FindExecutor(JNIEnv* pEnv, const ManagementLayout** ppLayout = nullptr) {
+    return SelectExecutor(
+        pEnv, g_jvmExports().getManagement, [pEnv](VmRelease* pRelease) { return ReadVmRelease(pEnv, pRelease); },
+        ppLayout);
 }
 
 }  // namespace
@@ -150,13 +105,16 @@ jstring RunDiagnosticCommand(JNIEnv* pEnv, const char* pCommandLine) {
 }
 
 jint ManagementVersion(JNIEnv* pEnv) {
-    jint jiVersion = 0;
-    return FindExecutor(pEnv, &jiVersion) != nullptr ? jiVersion : 0;
+    const ManagementLayout* pLayout = nullptr;
+    return FindExecutor(pEnv, &pLayout) != nullptr ? pLayout->jiReported : 0;
 }
 
 jstring ThreadPrint(JNIEnv* pEnv) {
     if (const jstring jstrPrint = RunDiagnosticCommand(pEnv, "Thread.print")) return jstrPrint;
-    return g_threadPrint.Invoke(pEnv);
+    jni::ScopedLocalFrame frame(pEnv, 24);
+    if (!frame.ok()) return nullptr;
+    const jstring jstrPrint = MBeanThreadPrint(pEnv);
+    return jstrPrint == nullptr ? nullptr : static_cast<jstring>(frame.PopKeeping(jstrPrint));
 }
 
 DumpAllStacksFn DumpAllStacks() { return g_jvmExports().dumpAllStacks; }

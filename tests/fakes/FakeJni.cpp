@@ -153,6 +153,8 @@ int g_stringClass;  // its address stands for java.lang.String
 int g_concat;       // and these for String.concat, String(String) and String.valueOf(Object)
 int g_stringInit;
 int g_valueOf;
+int g_vmClass;          // jdk.internal.misc.VM
+int g_savedProperty;    // and its getSavedProperty(String)
 
 jmethodID MethodOf(int& stand) { return reinterpret_cast<jmethodID>(&stand); }
 bool Is(const char* pName, const char* pSignature, const char* pWantedName, const char* pWantedSignature) {
@@ -181,6 +183,8 @@ jmethodID JNICALL FakeEnv::GetStaticMethodID(JNIEnv* pEnv, jclass, const char* p
     if (Self(pEnv)->Failing()) return nullptr;
     if (Is(pName, pSignature, "valueOf", "(Ljava/lang/Object;)Ljava/lang/String;"))
         return MethodOf(g_valueOf);
+    if (Is(pName, pSignature, "getSavedProperty", "(Ljava/lang/String;)Ljava/lang/String;"))
+        return MethodOf(g_savedProperty);
     Self(pEnv)->Raise();  // NoSuchMethodError
     return nullptr;
 }
@@ -192,10 +196,15 @@ jobject JNICALL FakeEnv::CallObjectMethodV(JNIEnv* pEnv, jobject jo, jmethodID j
     return pSelf->NewString(pSelf->TextOf(static_cast<jstring>(jo)) + pSelf->TextOf(jstrOther));
 }
 
-// valueOf of a string: the same text.
+// valueOf of a string: the same text. getSavedProperty knows java.vm.version alone.
 jobject JNICALL FakeEnv::CallStaticObjectMethodV(JNIEnv* pEnv, jclass, jmethodID jm, va_list args) {
     FakeEnv* pSelf = Self(pEnv);
-    if (pSelf->Failing() || jm != MethodOf(g_valueOf)) return nullptr;
+    if (pSelf->Failing()) return nullptr;
+    if (jm == MethodOf(g_savedProperty)) {
+        const bool bVersion = pSelf->TextOf(va_arg(args, jstring)) == "java.vm.version";
+        return bVersion ? pSelf->NewString(pSelf->vmVersion) : nullptr;
+    }
+    if (jm != MethodOf(g_valueOf)) return nullptr;
     return pSelf->NewString(pSelf->TextOf(va_arg(args, jstring)));
 }
 
@@ -236,11 +245,14 @@ void FakeEnv::Raise() {
     ++exceptionsRaised;
 }
 
-// No Java classes but java.lang.String in this JVM: other lookups fail with
+// No Java classes but java.lang.String and jdk.internal.misc.VM in this JVM: other lookups fail with
 // NoClassDefFoundError, as in a JVM started without the management modules.
 jclass JNICALL FakeEnv::FindClass(JNIEnv* pEnv, const char* pName) {
     if (Self(pEnv)->Failing()) return nullptr;
     if (std::strcmp(pName, "java/lang/String") == 0) return reinterpret_cast<jclass>(&g_stringClass);
+    if (std::strcmp(pName, "jdk/internal/misc/VM") == 0 && !Self(pEnv)->vmVersion.empty()) {
+        return reinterpret_cast<jclass>(&g_vmClass);
+    }
     Self(pEnv)->Raise();
     return nullptr;
 }

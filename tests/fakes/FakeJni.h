@@ -78,6 +78,9 @@ public:
     // FindClass, GetMethodID, GetStaticMethodID, CallObjectMethod, CallStaticObjectMethod,
     // NewObject, NewObjectArray and NewStringUTF throw (say, OutOfMemoryError) and answer null.
     bool failCalls = false;
+    // java.vm.version as jdk.internal.misc.VM.getSavedProperty answers it; empty: the JVM has
+    // no such class (FindClass fails for it).
+    std::string vmVersion = "17.0.15+6";
     bool failNewGlobalRef = false;  // NewGlobalRef answers null, as a JVM out of memory does
     int globalRefsHeld = 0;         // made and not yet deleted
     bool exceptionPending = false;

@@ -34,6 +34,7 @@ public:
         s_onPrint = nullptr;
         s_onDump = nullptr;
         s_fileDump.clear();
+        s_iTrapCalls = 0;
         jvm::g_jvmExports = &Exports;
     }
     ~StandInJvm() { jvm::g_jvmExports = m_saved; }
@@ -41,13 +42,24 @@ public:
     StandInJvm& operator=(const StandInJvm&) = delete;
 
     // JVM_GetManagement answers jiVersion (and null for any other); the table's version entry
-    // reports jiReported; the executor sits at entry iEntry.
-    static void OfferManagement(jint jiVersion, jint jiReported, int iEntry) {
-        for (void*& p : s_table) p = nullptr;
+    // reports jiReported; the executor sits at entry iEntry, and every other entry is a trap
+    // that counts its calls (s_iTrapCalls). The JVM's release (java.vm.version) is pVmVersion,
+    // or by default one of a JDK that answers jiReported.
+    static void OfferManagement(jint jiVersion, jint jiReported, int iEntry, const char* pVmVersion = nullptr) {
+        for (void*& p : s_table) p = reinterpret_cast<void*>(&Trap);
         s_jiAnswered = jiVersion;
         s_jiReported = jiReported;
         s_table[2] = reinterpret_cast<void*>(&GetVersion);
         s_table[iEntry] = reinterpret_cast<void*>(&Execute);
+        s_pEnv->vmVersion = pVmVersion != nullptr ? pVmVersion : ReleaseReporting(jiReported);
+    }
+    static const char* ReleaseReporting(jint jiReported) {
+        switch (jiReported) {
+            case 0x20040000: return "25.0.3+9-LTS";
+            case 0x20030000: return "17.0.15+6-Debian-1deb12u1";
+            case 0x20020000: return "11.0.8+10";
+            default: return "25.372-b07";  // JDK 8's HotSpot
+        }
     }
     static void WithoutDumpAllStacks() { s_bDump = false; }
 
@@ -63,6 +75,7 @@ public:
     // What "Thread.dump_to_file" writes to the (quoted) path it is given, opening it as the JVM
     // does (links followed); empty: the command is unknown, as before JDK 21.
     static inline std::string s_fileDump;
+    static inline int s_iTrapCalls = 0;  // calls of table entries other than the version and executor
 
 private:
     static jvm::JvmExports Exports() {
@@ -72,6 +85,8 @@ private:
         return s_jiAnswered != 0 && jiVersion == s_jiAnswered ? static_cast<void*>(s_table) : nullptr;
     }
     static jint JNICALL GetVersion(JNIEnv*) { return s_jiReported; }
+    // Whatever an entry's real arguments, this one only counts that it was called.
+    static void JNICALL Trap() { ++s_iTrapCalls; }
     static jstring JNICALL Execute(JNIEnv* pEnv, jstring jstrCommand) {
         s_commands.push_back(s_pEnv->TextOf(jstrCommand));
         if (s_commands.back().rfind("Thread.dump_to_file ", 0) == 0) return DumpToFile(pEnv, s_commands.back());

@@ -534,38 +534,81 @@ protected:
 
 struct ManagementCase {
     const char* name;
-    jint answered;  // the version JVM_GetManagement answers
-    jint reported;  // what the table's version entry says
-    int entry;      // where the executor sits
-    StandInJvm::Executor executor;
-    bool fromManagement;  // else the capture goes on to the console print
+    jint answered;          // the version JVM_GetManagement answers
+    jint reported;          // what the table's version entry says
+    int entry;              // where the executor sits
+    const char* vmVersion;  // the JVM's java.vm.version ("": unreadable)
+    bool fromManagement;    // else the capture goes on to the console print
 };
 void PrintTo(const ManagementCase& c, std::ostream* os) { *os << c.name; }
 class ManagementTable : public CaptureFromManagement, public ::testing::WithParamInterface<ManagementCase> {};
 
-TEST_P(ManagementTable, ConfirmedLayoutsAnswerThePrintOthersGoOn) {
+// One row per release as the JDK's sources lay its table out: the capture calls the executor
+// only where version asked, version reported and release agree with a known row, and never
+// calls any other entry than the version's and the executor's (the rest are traps: 37 of a
+// 13.0.6 table, 39 of a JDK 9 table, 38 of an 11.0.8 one).
+TEST_P(ManagementTable, OnlyTheKnownExecutorOfEachReleaseIsCalled) {
     const ManagementCase& c = GetParam();
-    StandInJvm::OfferManagement(c.answered, c.reported, c.entry);
-    StandInJvm::s_executor = c.executor;
+    StandInJvm::OfferManagement(c.answered, c.reported, c.entry, c.vmVersion);
     EXPECT_EQ(c.fromManagement ? kDump : kConsolePrint, CaptureHere());
     EXPECT_EQ(c.fromManagement ? 0 : 1, StandInJvm::s_iDumps);
-    const bool bAsked = !StandInJvm::s_commands.empty() && StandInJvm::s_commands.front() == "Thread.print";
-    EXPECT_EQ(c.fromManagement || c.executor != StandInJvm::Executor::kText, bAsked);
+    EXPECT_EQ(0, StandInJvm::s_iTrapCalls) << "an entry that is not the executor was called";
+    EXPECT_EQ(c.fromManagement, !StandInJvm::s_commands.empty());
+    if (c.fromManagement) {
+        EXPECT_EQ("Thread.print", StandInJvm::s_commands.front());
+    }
     EXPECT_EQ("", m_console);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rows, ManagementTable,
+    Releases, ManagementTable,
     ::testing::Values(
-        ManagementCase{"jdk21_on", 0x20040000, 0x20040000, 39, StandInJvm::Executor::kText, true},
-        ManagementCase{"jdk14_to_20", 0x20030000, 0x20030000, 38, StandInJvm::Executor::kText, true},
-        ManagementCase{"jdk10_to_11", 0x20020000, 0x20020000, 37, StandInJvm::Executor::kText, true},
-        ManagementCase{"jdk8", 0x20010203, 0x20010203, 39, StandInJvm::Executor::kText, true},
-        ManagementCase{"unknown_version", 0x20050000, 0x20050000, 40, StandInJvm::Executor::kText, false},
-        ManagementCase{"version_not_confirmed", 0x20030000, 0x20020000, 38, StandInJvm::Executor::kText, false},
-        ManagementCase{"executor_answers_null", 0x20030000, 0x20030000, 38, StandInJvm::Executor::kNull, false},
-        ManagementCase{"executor_throws", 0x20030000, 0x20030000, 38, StandInJvm::Executor::kThrow, false}),
+        ManagementCase{"jdk8", 0x20010000, 0x20010203, 39, "25.372-b07", true},
+        ManagementCase{"jdk9", 0x20010000, 0x20010203, 37, "9.0.4+11", true},
+        ManagementCase{"jdk10", 0x20020000, 0x20020000, 37, "10.0.2+13", true},
+        ManagementCase{"jdk11_0_8", 0x20020000, 0x20020000, 37, "11.0.8+10", true},
+        ManagementCase{"jdk11_0_9", 0x20030000, 0x20030000, 38, "11.0.9+11-LTS", true},
+        ManagementCase{"jdk11_0_9_1", 0x20030000, 0x20030000, 38, "11.0.9.1+1", true},
+        ManagementCase{"jdk12", 0x20020000, 0x20020000, 37, "12.0.2+10", true},
+        ManagementCase{"jdk13_0_5", 0x20020000, 0x20020000, 37, "13.0.5+3", true},
+        ManagementCase{"jdk13_0_6", 0x20020000, 0x20020000, 38, "13.0.6+5", true},
+        ManagementCase{"jdk13_0_14", 0x20020000, 0x20020000, 38, "13.0.14+5", true},
+        ManagementCase{"jdk14", 0x20030000, 0x20030000, 38, "14.0.2+12", true},
+        ManagementCase{"jdk17", 0x20030000, 0x20030000, 38, "17.0.15+6-Debian-1deb12u1", true},
+        ManagementCase{"jdk20", 0x20030000, 0x20030000, 38, "20.0.2+9", true},
+        ManagementCase{"jdk21", 0x20040000, 0x20040000, 39, "21.0.5+11-LTS", true},
+        ManagementCase{"jdk25", 0x20040000, 0x20040000, 39, "25.0.3+9-LTS", true},
+        ManagementCase{"jdk26_ea", 0x20040000, 0x20040000, 39, "26-ea+20", true},
+        // Combinations no row knows go on to the next way.
+        ManagementCase{"jdk8_asked_as_reported", 0x20010203, 0x20010203, 39, "25.372-b07", false},
+        ManagementCase{"jdk7", 0x20010000, 0x20010202, 39, "24.80-b11", false},
+        ManagementCase{"version_1_with_release_17", 0x20010000, 0x20010203, 37, "17.0.15+6", false},
+        ManagementCase{"version_3_with_release_13", 0x20030000, 0x20030000, 38, "13.0.6+5", false},
+        ManagementCase{"version_4_with_release_20", 0x20040000, 0x20040000, 39, "20.0.2+9", false},
+        ManagementCase{"unknown_version", 0x20050000, 0x20050000, 40, "27+1", false},
+        ManagementCase{"version_not_confirmed", 0x20030000, 0x20020000, 38, "17.0.15+6", false},
+        ManagementCase{"release_unreadable", 0x20030000, 0x20030000, 38, "", false},
+        ManagementCase{"release_not_a_number", 0x20030000, 0x20030000, 38, "internal", false}),
     [](const ::testing::TestParamInfo<ManagementCase>& info) { return std::string(info.param.name); });
+
+struct ExecutorCase {
+    const char* name;
+    StandInJvm::Executor executor;
+};
+class ManagementExecutor : public CaptureFromManagement, public ::testing::WithParamInterface<ExecutorCase> {};
+
+TEST_P(ManagementExecutor, AnExecutorThatFailsSendsTheCaptureOn) {
+    StandInJvm::s_executor = GetParam().executor;
+    EXPECT_EQ(kConsolePrint, CaptureHere());
+    EXPECT_EQ(1, StandInJvm::s_iDumps);
+    EXPECT_EQ(std::vector<std::string>{"Thread.print"}, StandInJvm::s_commands);
+    EXPECT_FALSE(m_env.exceptionPending);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, ManagementExecutor,
+                         ::testing::Values(ExecutorCase{"answers_null", StandInJvm::Executor::kNull},
+                                           ExecutorCase{"throws", StandInJvm::Executor::kThrow}),
+                         [](const ::testing::TestParamInfo<ExecutorCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CaptureFromManagement, ConsoleIsNeverSwitchedAndKeepsWhatTheApplicationPrints) {
     static FileId s_during;

@@ -1,12 +1,11 @@
-// Test-only JNI library for ManagementTableTest: what the running JVM's management interface
-// answers for each table layout the library knows, as offsets from libjvm's load address, so
+// Test-only JNI library for ManagementTableTest: the table layout the library picks for the
+// running JVM and the entries it would call there, as offsets from libjvm's load address, so
 // that the test can name each entry with `nm` of the same libjvm.so. JVM_GetManagement is
 // called only here, inside a running JVM: JDK 17's crashes on a thread the JVM does not know.
 #include <dlfcn.h>
 #include <jni.h>
 
 #include <cstdint>
-#include <vector>
 
 #include "bridge/ManagementInterface.h"
 
@@ -28,25 +27,30 @@ jlong OffsetInObject(const void* pAddress) {
 
 }  // namespace
 
-// One row of four per known layout: its version, its executor's entry, and the offsets of the
-// executor and of entry kVersionEntry in the table the JVM answers for that version (-1 for
-// both where it answers null).
+// The row the library picks for this JVM, given its java.vm.version: the version asked for,
+// the version the table reports, the executor's entry, and the offsets of the executor and of
+// entry kVersionEntry in that table; null where no row covers this JVM.
 extern "C" JNIEXPORT jlongArray JNICALL
-Java_com_veldmark_corvane_jvmtest_ManagementTableProbe_layouts(JNIEnv* pEnv, jclass /*clazz*/) {
+Java_com_veldmark_corvane_jvmtest_ManagementTableProbe_chosenLayout(JNIEnv* pEnv, jclass /*clazz*/,
+                                                                   jstring jstrVmVersion) {
+    const char* pVmVersion = pEnv->GetStringUTFChars(jstrVmVersion, nullptr);
+    if (pVmVersion == nullptr) return nullptr;
+    const corvane::jvm::ManagementLayout* pLayout = nullptr;
     const GetManagementFn pGetManagement = FindGetManagement();
-    std::vector<jlong> rows;
-    for (const corvane::jvm::ManagementLayout& layout : corvane::jvm::kManagementLayouts) {
-        void* const* pTable =
-            pGetManagement == nullptr ? nullptr : static_cast<void* const*>(pGetManagement(layout.jiVersion));
-        rows.push_back(layout.jiVersion);
-        rows.push_back(layout.iExecutorEntry);
-        rows.push_back(pTable == nullptr ? -1 : OffsetInObject(pTable[layout.iExecutorEntry]));
-        rows.push_back(pTable == nullptr ? -1 : OffsetInObject(pTable[corvane::jvm::kVersionEntry]));
-    }
-    jlongArray jlaRows = pEnv->NewLongArray(static_cast<jsize>(rows.size()));
-    if (jlaRows == nullptr) return nullptr;  // OutOfMemoryError pending, thrown to the test
-    pEnv->SetLongArrayRegion(jlaRows, 0, static_cast<jsize>(rows.size()), rows.data());
-    return jlaRows;
+    const auto readRelease = [pVmVersion](corvane::jvm::VmRelease* pRelease) {
+        return corvane::jvm::ParseVmVersion(pVmVersion, pRelease);
+    };
+    const bool bChosen = corvane::jvm::SelectExecutor(pEnv, pGetManagement, readRelease, &pLayout) != nullptr;
+    pEnv->ReleaseStringUTFChars(jstrVmVersion, pVmVersion);
+    if (!bChosen) return nullptr;
+    void* const* pTable = static_cast<void* const*>(pGetManagement(pLayout->jiAsked));
+    const jlong aRow[] = {pLayout->jiAsked, pLayout->jiReported, pLayout->iExecutorEntry,
+                          OffsetInObject(pTable[pLayout->iExecutorEntry]),
+                          OffsetInObject(pTable[corvane::jvm::kVersionEntry])};
+    jlongArray jlaRow = pEnv->NewLongArray(5);
+    if (jlaRow == nullptr) return nullptr;  // OutOfMemoryError pending, thrown to the test
+    pEnv->SetLongArrayRegion(jlaRow, 0, 5, aRow);
+    return jlaRow;
 }
 
 // The file of the library that exports JVM_GetManagement (this JVM's libjvm.so), or null.

@@ -1,10 +1,8 @@
 package com.veldmark.corvane.jvmtest;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
-import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNotNull;
 
-import java.util.ArrayList;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
@@ -12,13 +10,14 @@ import org.junit.jupiter.api.Assumptions;
 import org.junit.jupiter.api.Test;
 
 /**
- * The library's table of management-interface layouts against the running JVM: for the version
- * this JVM answers, the entry the table names as the executor is jmm_ExecuteDiagnosticCommand and
- * the version entry is jmm_GetVersion, as named by {@code nm} of the JVM's own libjvm.so.
+ * The management-interface layout the library picks for the running JVM, from the version it is
+ * asked for, the version its table reports and its release: the entries it calls there are
+ * jmm_GetVersion and jmm_ExecuteDiagnosticCommand, as named by {@code nm} of the JVM's own
+ * libjvm.so (JVM_GetManagement, the third, is found by its exported name).
  */
 class ManagementTableTest {
     @Test
-    void tableEntriesAreTheJvmsExecutorAndVersionFunctions() throws Exception {
+    void chosenEntriesAreTheJvmsVersionAndExecutorFunctions() throws Exception {
         ManagementTableProbe.load();
         String libjvm = ManagementTableProbe.libjvmPath();
         assertNotNull(libjvm, "JVM_GetManagement not found in this process");
@@ -27,20 +26,14 @@ class ManagementTableTest {
         Map<Long, String> names = new HashMap<>();
         symbols.forEach((name, offset) -> names.putIfAbsent(offset, name));
 
-        long[] rows = ManagementTableProbe.layouts();
-        List<String> answered = new ArrayList<>();
-        for (int i = 0; i < rows.length; i += 4) {
-            String version = String.format("0x%08x", rows[i]);
-            if (rows[i + 2] < 0) {
-                continue;
-            }
-            answered.add(version);
-            assertEquals("jmm_ExecuteDiagnosticCommand", names.get(rows[i + 2]),
-                    "entry " + rows[i + 1] + " of version " + version + " in " + libjvm);
-            assertEquals("jmm_GetVersion", names.get(rows[i + 3]), "version entry of " + version + " in " + libjvm);
-        }
-        assertFalse(answered.isEmpty(), "this JVM (" + Runtime.version() + ") answers none of the known versions");
-        System.out.println(Runtime.version() + " answers management interface " + answered);
+        String vmVersion = System.getProperty("java.vm.version");
+        long[] row = ManagementTableProbe.chosenLayout(vmVersion);
+        assertNotNull(row, "no known layout covers this JVM (" + vmVersion + ")");
+        String layout = String.format("asked 0x%08x, reported 0x%08x, executor entry %d", row[0], row[1], row[2]);
+        assertEquals("jmm_ExecuteDiagnosticCommand", names.get(row[3]), layout + " in " + libjvm);
+        assertEquals("jmm_GetVersion", names.get(row[4]), "version entry, " + layout + " in " + libjvm);
+        System.out.println(System.getProperty("java.vm.name") + " " + vmVersion + ": " + layout
+                + "; calls JVM_GetManagement, jmm_GetVersion, jmm_ExecuteDiagnosticCommand");
     }
 
     /** The jmm_* functions nm lists in the file, with their offsets. */
