@@ -7,6 +7,8 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 import java.nio.file.Path;
 import java.util.List;
 import java.util.Map;
+import com.veldmark.corvane.CorvaneLibrary;
+import org.junit.jupiter.api.Assumptions;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 
@@ -36,14 +38,36 @@ class CaptureKeepsNothingTest {
 
     @Test
     void reloadedLibraryLeavesNoDescriptor(@TempDir Path out) throws Exception {
-        ChildJvm child = ChildJvm.run(ReloadMain.class, out.toString());
+        assertReloadsCleanly(out, List.of(), "descriptors-before");
+    }
+
+    /**
+     * The same with the DiagnosticCommand MBean's way (a copy of the library that finds no
+     * management interface): each loader's library captures through the platform MBean server,
+     * holds no reference of its own past the call, and is unloaded with its loader. The platform
+     * MBean server the first capture makes is the JDK's, kept by the JDK (on JDK 17 with a
+     * socket): nothing more is held after the last unload than after the first.
+     */
+    @Test
+    void reloadedLibraryOnTheMBeanWayLeavesNothing(@TempDir Path out) throws Exception {
+        String library = System.getProperty(MBEAN_LIBRARY_PROPERTY);
+        Assumptions.assumeTrue(library != null, "skipped: no " + MBEAN_LIBRARY_PROPERTY + " given");
+        assertReloadsCleanly(out, List.of("-D" + CorvaneLibrary.PATH_PROPERTY + "=" + library),
+                "descriptors-after-first");
+    }
+
+    static final String MBEAN_LIBRARY_PROPERTY = "corvane.mbean.library";
+
+    /** Runs ReloadMain; the descriptors after the last unload must be those of the report's baseline. */
+    private static void assertReloadsCleanly(Path out, List<String> jvmOptions, String baseline) throws Exception {
+        ChildJvm child = ChildJvm.run(jvmOptions, ReloadMain.class, out.toString());
         child.assertRanClean();
         Map<String, String> report = ChildJvm.report(out);
         for (int i = 0; i < ReloadMain.LOADERS; i++) {
             assertEquals("dump", report.get("capture-" + i), "capture of loader " + i);
             assertEquals("true", report.get("collected-" + i), "loader " + i + " collected");
         }
-        assertEquals(report.get("descriptors-before"), report.get("descriptors-after"),
+        assertEquals(report.get(baseline), report.get("descriptors-after"),
                 () -> "descriptors left open after " + ReloadMain.LOADERS + " loads and unloads: " + report);
         Dumps.assertEmptyDirectory(out.resolve("captures"));
     }

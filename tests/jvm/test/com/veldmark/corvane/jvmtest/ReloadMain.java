@@ -11,8 +11,9 @@ import java.util.List;
 /**
  * Child JVM for CaptureKeepsNothingTest: LOADERS class loaders in turn each define their own
  * copy of the library's Java classes, load the library from them, make one capture, and are
- * dropped and collected, which unloads the library. The descriptors held before the first load
- * and after the last unload go to {@code OUT_DIR/report.txt}, with each capture's outcome. This
+ * dropped and collected, which unloads the library. The descriptors held before the first load,
+ * after the first unload and after the last go to {@code OUT_DIR/report.txt}, with each capture's
+ * outcome. This
  * class itself never touches the library.
  *
  * <p>usage: ReloadMain OUT_DIR
@@ -48,6 +49,9 @@ public final class ReloadMain {
             boolean dump = answer != null && answer.contains("\"" + PARKED_NAME + "\"");
             child.report("capture-" + i, dump ? "dump" : answer);
             child.report("collected-" + i, collect());
+            if (i == 0) {
+                child.report("descriptors-after-first", Descriptors.openSettledTo(before));
+            }
         }
         List<String> after = Descriptors.openSettledTo(before);
         child.report("descriptors-before", before);
