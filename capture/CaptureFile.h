@@ -22,11 +22,17 @@ inline const char* NameTail(const char* pstrTmpFileName) {
     return pstrTmpFileName;
 }
 
-// The file is created read-write, exclusively, never through a link, readable and writable
-// by its owner only, and not inherited by programs the application starts. It is held so that
-// it goes away whatever happens meanwhile to its directory's name: on POSIX systems the
-// directory is held open and the file is reopened and removed relative to it; on Windows the
-// system deletes the file when its last handle closes. Used under the capture lock.
+// The capture's file, open read-write, readable and writable by its owner only, not inherited
+// by programs the application starts, and held by descriptor alone wherever the system allows:
+// - CreateNameless makes a file that never has a name (Linux's O_TMPFILE): nothing can be left
+//   in the directory, planted at the file's name or followed from it, whatever happens to the
+//   process, and the file goes with its last descriptor;
+// - Create makes it at a path, exclusively and never through a link; on POSIX systems its name
+//   is removed at once, before the JVM is asked for anything, so a process that dies
+//   mid-capture leaves nothing either; on Windows the system deletes it when its last handle
+//   closes.
+// The file is read back through its own descriptor (or one reopened from it), never by name.
+// Used under the capture lock.
 class CaptureFile {
 public:
     CaptureFile() = default;
@@ -34,29 +40,35 @@ public:
     CaptureFile(const CaptureFile&) = delete;
     CaptureFile& operator=(const CaptureFile&) = delete;
 
+    // A file with no name in the directory pDir (POSIX systems). False with errno set; where
+    // NamelessRefused(errno), the system or the directory's file system has no such files and
+    // the named way is to be taken.
+    bool CreateNameless(const char* pDir);
+    static bool NamelessRefused(int iErrno);
     // Creates the file at pPath, which the caller keeps until Remove. False when it cannot be
     // created (errno EEXIST: the name is taken, by a file or a planted link).
     bool Create(const char* pPath);
-    // The read-write descriptor of the created file, and its path as given.
+    // The read-write descriptor of the created file.
     int Descriptor() const { return m_iFd; }
+    // The path the file still has (null once its name is removed, or where it never had one).
     const char* Path() const { return m_pPath; }
     // A path that the JVM can open and that can only mean this open file ("/proc/self/fd/<n>"
     // on Linux), written to pBuffer (uSize bytes); false where the system has none.
     bool NameOfOpenFile(char* pBuffer, std::size_t uSize) const;
-    // Whether pPath's file is still this open file (same device and inode).
+    // Whether pPath's file is still this open file (same device and inode); false for null.
     bool StillNamedBy(const char* pPath) const;
-    // Gives up the writing descriptor, once writers that still hold the file are done (at
-    // most kWriterWaitMs).
+    // Ends the writing: a reading descriptor is reopened from the writing one, which is then
+    // given up once writers that still hold the file are done (at most kWriterWaitMs).
     void EndWriting();
     // A descriptor reading the file from its start (owned here); -1 when there is none.
     int OpenForReading();
-    // Removes the file and closes every descriptor the capture holds.
+    // Closes every descriptor the capture holds (and removes a name still left).
     void Remove();
 
 private:
     const char* m_pPath = nullptr;
-    const char* m_pName = nullptr;  // the last component of m_pPath (POSIX)
-    int m_iDir = -1;                // the directory, held open (POSIX)
+    const char* m_pName = nullptr;  // a name whose removal failed at creation (POSIX)
+    int m_iDir = -1;                // its directory, held open until it is removed (POSIX)
     int m_iFd = -1;
     int m_iReadFd = -1;
 };

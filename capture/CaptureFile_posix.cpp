@@ -1,17 +1,19 @@
-// POSIX systems: the capture file's directory is held open for the length of the capture, and
-// the file is created, reopened and removed relative to it, so renaming or moving the
-// directory meanwhile cannot leave the file behind.
+// POSIX systems: the capture file is held by descriptor alone. Where the system can, it never
+// has a name; elsewhere it is created in its directory, held open only for that instant, and its
+// name is removed at once, relative to that directory (renaming or moving the directory
+// meanwhile cannot make the removal miss the file or hit another one).
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 
-#include "capture/CaptureIo.h"
 #include "capture/Capture.h"
 #include "capture/CaptureFile.h"
+#include "capture/CaptureIo.h"
 #include "capture/WriterWait.h"
 
 namespace corvane::capture {
@@ -31,21 +33,47 @@ int OpenDirectoryOf(const char* pPath, const char* pName) {
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// Closes iFd and leaves errno as it was.
+void CloseKeepingErrno(int iFd) {
+    const int iErrno = errno;
+    g_captureIo.close(iFd);
+    errno = iErrno;
+}
+
 }  // namespace
+
+bool CaptureFile::CreateNameless(const char* pDir) {
+    Remove();
+    m_iFd = g_captureIo.openNameless(pDir);
+    return m_iFd >= 0;
+}
+
+// What a system or file system without such files answers: EOPNOTSUPP (a file system that
+// lacks them), EISDIR or EINVAL (a kernel that takes the flag for another), ENOENT (a kernel
+// older than the flag; a directory that is missing fails the named way the same).
+bool CaptureFile::NamelessRefused(int iErrno) {
+    return iErrno == EOPNOTSUPP || iErrno == EISDIR || iErrno == EINVAL || iErrno == ENOENT;
+}
 
 bool CaptureFile::Create(const char* pPath) {
     Remove();
     const char* pSlash = std::strrchr(pPath, '/');
-    m_pPath = pPath;
-    m_pName = pSlash == nullptr ? pPath : pSlash + 1;
-    m_iDir = OpenDirectoryOf(pPath, m_pName);
-    if (m_iDir < 0) return false;
-    m_iFd = g_captureIo.openAt(m_iDir, m_pName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const char* pName = pSlash == nullptr ? pPath : pSlash + 1;
+    const int iDir = OpenDirectoryOf(pPath, pName);
+    if (iDir < 0) return false;
+    m_iFd = g_captureIo.openAt(iDir, pName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (m_iFd < 0) {
-        g_captureIo.close(m_iDir);
-        m_iDir = -1;
+        CloseKeepingErrno(iDir);
         return false;
     }
+    if (g_captureIo.unlinkAt(iDir, pName) == 0) {
+        g_captureIo.close(iDir);
+        return true;
+    }
+    // The name could not be removed now: it is tried again when the capture ends.
+    m_iDir = iDir;
+    m_pName = pName;
+    m_pPath = pPath;
     return true;
 }
 
@@ -58,21 +86,21 @@ bool CaptureFile::NameOfOpenFile(char* pBuffer, std::size_t uSize) const {
 bool CaptureFile::StillNamedBy(const char* pPath) const {
     struct stat sOurs {};
     struct stat sNamed {};
-    return m_iFd >= 0 && g_captureIo.fstat(m_iFd, &sOurs) == 0 && ::stat(pPath, &sNamed) == 0 && SameFile(sOurs, sNamed);
+    return pPath != nullptr && m_iFd >= 0 && g_captureIo.fstat(m_iFd, &sOurs) == 0 && ::stat(pPath, &sNamed) == 0 &&
+           SameFile(sOurs, sNamed);
 }
 
 void CaptureFile::EndWriting() {
-    if (m_iFd < 0) return;
-    WriterWait writers(m_pPath);
+    if (m_iFd < 0 || m_iReadFd >= 0) return;
+    m_iReadFd = g_captureIo.reopenForReading(m_iFd);
+    if (m_iReadFd < 0) return;  // nothing to read through: the capture fails as for a failed fstat
+    WriterWait writers(m_iReadFd);
     g_captureIo.close(m_iFd);
     m_iFd = -1;
     writers.Wait(kWriterWaitMs);
 }
 
-int CaptureFile::OpenForReading() {
-    if (m_iReadFd < 0 && m_iDir >= 0) m_iReadFd = g_captureIo.openAt(m_iDir, m_pName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0);
-    return m_iReadFd;
-}
+int CaptureFile::OpenForReading() { return m_iReadFd; }
 
 void CaptureFile::Remove() {
     if (m_iFd >= 0) g_captureIo.close(m_iFd);
@@ -82,6 +110,7 @@ void CaptureFile::Remove() {
         g_captureIo.close(m_iDir);
     }
     m_iFd = m_iReadFd = m_iDir = -1;
+    m_pName = m_pPath = nullptr;
 }
 
 }  // namespace corvane::capture

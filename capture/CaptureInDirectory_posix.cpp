@@ -1,4 +1,6 @@
-// POSIX systems: the capture file in the caller's directory.
+// POSIX systems: the capture file in the caller's directory, with no name where the system can
+// make one so (nothing to generate, nothing to remove, nothing left if the process dies), else
+// at a generated name that is removed as soon as the file is created.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -20,12 +22,9 @@ namespace {
 
 using jni::NewString;
 
-// Creates the capture file under pstrDir with a generated name, and captures: under the
-// capture lock, which is released before any print to the console.
-CaptureAnswer CaptureUnder(JNIEnv* pEnv, jstring jstrReturn, const char* pstrDir) {
-    std::lock_guard<std::mutex> lock(CaptureLock());
+// Creates the capture file under pstrDir with a generated name, and captures.
+CaptureAnswer CaptureAtGeneratedName(JNIEnv* pEnv, jstring jstrReturn, const char* pstrDir, CaptureFile& file) {
     PathBuffer pstrTmpFullPath;
-    CaptureFile file;
     // A name that is taken (by a file, or by a link planted to redirect the dump) is
     // replaced by a fresh one, a bounded number of times.
     for (int iAttempt = 0; iAttempt < kNameAttempts; ++iAttempt) {
@@ -47,6 +46,16 @@ CaptureAnswer CaptureUnder(JNIEnv* pEnv, jstring jstrReturn, const char* pstrDir
         if (errno != EEXIST) break;
     }
     return FailToConsole(pEnv, kOpenFailed);
+}
+
+// Creates the capture file under pstrDir and captures: under the capture lock, which is
+// released before any print to the console.
+CaptureAnswer CaptureUnder(JNIEnv* pEnv, jstring jstrReturn, const char* pstrDir) {
+    std::lock_guard<std::mutex> lock(CaptureLock());
+    CaptureFile file;
+    if (file.CreateNameless(pstrDir)) return CaptureWithFile(pEnv, jstrReturn, file);
+    if (!CaptureFile::NamelessRefused(errno)) return FailToConsole(pEnv, kOpenFailed);
+    return CaptureAtGeneratedName(pEnv, jstrReturn, pstrDir, file);
 }
 
 }  // namespace

@@ -20,6 +20,14 @@ struct CaptureIo {
     int (*fstat)(int iFd, struct stat* pStat);
     long (*read)(int iFd, void* pBuf, std::size_t uCount);
     void* (*malloc)(std::size_t uSize);
+    // A new file with no name in the directory pPath, open read-write, owner-only, close-on-exec
+    // (Linux: O_TMPFILE); -1 with errno set (EOPNOTSUPP where the system has no such files).
+    // POSIX systems; Windows leaves it null.
+    int (*openNameless)(const char* pPath);
+    // A descriptor reading from its start the file that iFd has open, opened anew where the
+    // system can (so that closing iFd ends its writing), else a copy of iFd; -1 with errno set.
+    // POSIX systems.
+    int (*reopenForReading)(int iFd);
     // Relative to the capture file's directory, held open (POSIX systems; Windows holds the
     // file by deleting it when its last handle closes, and leaves these null).
     int (*openDir)(const char* pPath);
@@ -38,6 +46,10 @@ struct CaptureIo {
 };
 
 extern CaptureIo g_captureIo;
+
+// The file with no name of this system (capture/NamelessFile_linux.cpp), or its stand-in that
+// refuses with EOPNOTSUPP (capture/NamelessFileRefused.cpp).
+int OpenNamelessFile(const char* pDir);
 
 // Writes all of a text through write(pText, uLength), which answers the bytes it wrote (0 or
 // less: failed); false when a write failed.

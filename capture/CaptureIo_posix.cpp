@@ -28,6 +28,22 @@ int OpenAt(int iDir, const char* pName, int iFlags, unsigned int uMode) {
 
 int UnlinkAt(int iDir, const char* pName) { return ::unlinkat(iDir, pName, 0); }
 
+// Opened anew through the system's name of the open file where it has one (Linux and Solaris
+// name it /proc/self/fd/<n>), so that the reading descriptor does not keep the file open for
+// writing; elsewhere a copy, rewound.
+int ReopenForReading(int iFd) {
+    char aName[32];
+    std::snprintf(aName, sizeof aName, "/proc/self/fd/%d", iFd);
+    const int iReadFd = ::open(aName, O_RDONLY | O_CLOEXEC);
+    if (iReadFd >= 0) return iReadFd;
+    const int iCopy = ::fcntl(iFd, F_DUPFD_CLOEXEC, 0);
+    if (iCopy >= 0 && ::lseek(iCopy, 0, SEEK_SET) != 0) {
+        ::close(iCopy);
+        return -1;
+    }
+    return iCopy;
+}
+
 // Copies of descriptors never leak into programs the application starts.
 int DupCloexec(int iFd) { return ::fcntl(iFd, F_DUPFD_CLOEXEC, 0); }
 
@@ -50,8 +66,8 @@ bool WriteAll(int iFd, const char* pText, std::size_t uLength) {
 }  // namespace
 
 CaptureIo g_captureIo = {
-    &TmpName, &Open,     &::close,     &::fstat,   &Read, &std::malloc, &OpenDir,
-    &OpenAt,  &UnlinkAt, &DupCloexec, &::dup2,    &AcceptsWrites, &WriteAll,
+    &TmpName, &Open, &::close, &::fstat, &Read, &std::malloc, &OpenNamelessFile, &ReopenForReading,
+    &OpenDir, &OpenAt, &UnlinkAt, &DupCloexec, &::dup2, &AcceptsWrites, &WriteAll,
 };
 
 }  // namespace corvane::capture

@@ -41,7 +41,7 @@ bool WriteAll(int iFd, const char* pText, std::size_t uLength) {
 }  // namespace
 
 CaptureIo g_captureIo = {
-    &TmpName, &Open, &Close, &Fstat, &Read, &std::malloc, nullptr, nullptr, nullptr, &Dup, &Dup2, &AcceptsWrites, &WriteAll,
+    &TmpName, &Open, &Close, &Fstat, &Read, &std::malloc, nullptr, nullptr, nullptr, nullptr, nullptr, &Dup, &Dup2, &AcceptsWrites, &WriteAll,
 };
 
 }  // namespace corvane::capture

@@ -9,7 +9,7 @@ namespace corvane::capture {
 
 void PrepareWriterWaits() {}
 
-WriterWait::WriterWait(const char* /*pPath*/) {
+WriterWait::WriterWait(int /*iFd*/) {
     m_iFd = -1;  // no watch on these systems
     m_iWatch = -1;
 }

@@ -11,9 +11,9 @@ namespace corvane::capture {
 // Used under the capture lock only.
 class WriterWait {
 public:
-    // Arms the wait on the capture file at pPath. Call before closing the capture's own
-    // writing descriptor.
-    explicit WriterWait(const char* pPath);
+    // Arms the wait on the file that iFd has open (a reading descriptor of the capture file).
+    // Call before closing the capture's own writing descriptor.
+    explicit WriterWait(int iFd);
     ~WriterWait();
     WriterWait(const WriterWait&) = delete;
     WriterWait& operator=(const WriterWait&) = delete;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 
 #include "capture/WriterWait.h"
@@ -73,9 +74,13 @@ struct InstanceRelease {
 
 void PrepareWriterWaits() { Instance(); }
 
-WriterWait::WriterWait(const char* pPath) : m_iFd(Instance()), m_iWatch(-1) {
+WriterWait::WriterWait(int iFd) : m_iFd(Instance()), m_iWatch(-1) {
     if (m_iFd < 0) return;
-    m_iWatch = inotify_add_watch(m_iFd, pPath, IN_CLOSE_WRITE | IN_DONT_FOLLOW | IN_ONESHOT);
+    // The file is watched through the system's name of the open file, which leads to the file
+    // itself (it may have no name of its own).
+    char aName[32];
+    std::snprintf(aName, sizeof aName, "/proc/self/fd/%d", iFd);
+    m_iWatch = inotify_add_watch(m_iFd, aName, IN_CLOSE_WRITE | IN_ONESHOT);
 }
 
 WriterWait::~WriterWait() {

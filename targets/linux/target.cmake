@@ -5,6 +5,7 @@ set(CORVANE_EXPORT_TOOL nm)
 include(${CMAKE_SOURCE_DIR}/targets/posix_sources.cmake)
 set(CORVANE_SOURCES ${CORVANE_POSIX_SOURCES} ${CORVANE_FULL_SET_SOURCES}
   capture/ConsoleSwitchOfStdout.cpp
+  capture/NamelessFile_linux.cpp
   capture/WriterWait_linux.cpp
   metrics/CpuUsage_linux.cpp
   metrics/ProcStat.cpp

@@ -9,6 +9,7 @@ set(CORVANE_EXPORT_TOOL nm)
 include(${CMAKE_SOURCE_DIR}/targets/posix_sources.cmake)
 set(CORVANE_SOURCES ${CORVANE_POSIX_SOURCES} ${CORVANE_FULL_SET_SOURCES}
   capture/ConsoleSwitch_macos.cpp
+  capture/NamelessFileRefused.cpp
   capture/NoWriterWait.cpp
   metrics/CpuUsage_macos.cpp
 )

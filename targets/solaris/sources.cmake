@@ -4,6 +4,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/../posix_sources.cmake)
 set(CORVANE_SOLARIS_SOURCES ${CORVANE_POSIX_SOURCES}
   capture/ConsoleSwitchOfStdout.cpp
   capture/StackDumpGenerated.cpp
+  capture/NamelessFileRefused.cpp
   capture/NoWriterWait.cpp
   metrics/SystemCpuAnswersZero.cpp
 )

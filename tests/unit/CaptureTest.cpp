@@ -248,7 +248,6 @@ TEST_P(CaptureFailure, AnswersItsTextAndSendsTheStacksToTheConsole) {
 
 using DupFail = Failing<1>;
 using Dup2Fail = Failing<2>;
-using OpenAtFail = Failing<3>;
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, CaptureFailure,
@@ -263,12 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  kSwitchFailed, 1},
         LateCase{"reopen_fails",
-                 [] {
-                     OpenAtFail::Reset({2});
-                     g_captureIo.openAt = [](int d, const char* p, int f, unsigned m) {
-                         return OpenAtFail::Next() ? -1 : ::openat(d, p, f, m);
-                     };
-                 },
+                 [] { g_captureIo.reopenForReading = [](int) { return -1; }; },
                  kFstatFailed, 2},
         LateCase{"fstat_fails",
                  [] { g_captureIo.fstat = [](int, struct stat*) { return -1; }; },
@@ -293,7 +287,7 @@ TEST_F(Capture, EmptyCaptureFailsAndTheStacksGoToTheConsole) {
 }
 
 TEST_F(Capture, NoReadBufferAnswersTheFallbackWithoutPrinting) {
-    Failing<4>::Reset({2});  // the path buffer is the first allocation, the read buffer the second
+    Failing<4>::Reset({1});  // the read buffer is the first allocation (a nameless file needs no path)
     g_captureIo.malloc = [](std::size_t u) { return Failing<4>::Next() ? nullptr : std::malloc(u); };
     EXPECT_EQ(kFallback, CaptureHere());
     EXPECT_EQ(1, g_prints);
@@ -371,7 +365,17 @@ void RecordCreatedPaths() {
     };
 }
 
+// The capture takes the named way, as on a system or file system without files that have no
+// name.
+void UseNamedFiles() {
+    g_captureIo.openNameless = [](const char*) {
+        errno = EOPNOTSUPP;
+        return -1;
+    };
+}
+
 TEST_F(Capture, DirectoryWithTrailingSeparatorIsUsedUnchanged) {
+    UseNamedFiles();
     RecordCreatedPaths();
     g_captureIo.tmpnam = [](char*) -> char* { return const_cast<char*>("/tmp/fileQ1"); };
     EXPECT_EQ(kDump, CaptureIn(m_dir.path() + "/"));
@@ -391,6 +395,7 @@ const TailCase* g_tail;
 
 TEST_P(CaptureName, DirectoryIsFollowedByTheTailOfTheGeneratedName) {
     g_tail = &GetParam();
+    UseNamedFiles();
     g_captureIo.tmpnam = [](char*) -> char* { return const_cast<char*>(g_tail->generated); };
     RecordCreatedPaths();
     EXPECT_EQ(kDump, CaptureHere());
@@ -404,6 +409,7 @@ INSTANTIATE_TEST_SUITE_P(Names, CaptureName,
                                            TailCase{"/fileW", "/fileW"}));
 
 TEST_F(Capture, PlantedLinkAtTheNameIsNeverFollowed) {
+    UseNamedFiles();
     TempDir elsewhere;
     elsewhere.Write("victim", "precious\n");
     ASSERT_EQ(0, ::symlink(elsewhere.File("victim").c_str(), m_dir.File("fileTaken").c_str()));
@@ -422,6 +428,7 @@ TEST_F(Capture, PlantedLinkAtTheNameIsNeverFollowed) {
 }
 
 TEST_F(Capture, NameThatStaysTakenEndsAsAnOpenFailure) {
+    UseNamedFiles();
     m_dir.Write("fileTaken", "someone else's\n");
     g_captureIo.tmpnam = [](char*) -> char* { return const_cast<char*>("/tmp/fileTaken"); };
     EXPECT_EQ(kOpenFailed, CaptureHere());
@@ -429,18 +436,110 @@ TEST_F(Capture, NameThatStaysTakenEndsAsAnOpenFailure) {
     ::unlink(m_dir.File("fileTaken").c_str());
 }
 
-TEST_F(Capture, CaptureFileIsPrivateToItsOwnerAndNotInherited) {
+class CapturePrivacy : public Capture, public ::testing::WithParamInterface<bool> {};
+
+// Nameless or named, the file is its owner's alone and not inherited by programs the
+// application starts; the named one is created exclusively and never through a link.
+TEST_P(CapturePrivacy, FileIsPrivateToItsOwnerAndNotInherited) {
+    const bool bNamed = GetParam();
     static int s_flags;
+    s_flags = 0;
+    if (bNamed) UseNamedFiles();
     corvane::jvm::g_jvmExports = &PrintingJvm<&PrintNotingTheFileMode>;
     g_captureIo.openAt = [](int d, const char* p, int f, unsigned m) {
         if (f & O_CREAT) s_flags = f;
         return ::openat(d, p, f, m);
     };
+    g_captureIo.openNameless = bNamed ? g_captureIo.openNameless : [](const char* p) {
+        const int iFd = corvane::capture::OpenNamelessFile(p);
+        s_flags = iFd >= 0 ? ::fcntl(iFd, F_GETFD) : -1;
+        return iFd;
+    };
     const mode_t old = ::umask(0);
     EXPECT_EQ(kDump, CaptureHere());
     ::umask(old);
     EXPECT_EQ(0600u, g_captureFileMode) << "a thread dump is not for other users to read";
-    EXPECT_TRUE((s_flags & O_EXCL) && (s_flags & O_NOFOLLOW) && (s_flags & O_CLOEXEC));
+    if (bNamed) {
+        EXPECT_TRUE((s_flags & O_EXCL) && (s_flags & O_NOFOLLOW) && (s_flags & O_CLOEXEC));
+    } else {
+        EXPECT_EQ(FD_CLOEXEC, s_flags);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CapturePrivacy, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "named" : "nameless");
+                         });
+
+// Where the system or the directory's file system has no nameless files, the capture takes the
+// named way, and removes the name before the JVM is asked for anything; any other refusal of
+// the directory is an open failure, with no name generated.
+struct NamelessCase {
+    const char* name;
+    int refusal;
+    bool named;
+};
+void PrintTo(const NamelessCase& c, std::ostream* os) { *os << c.name; }
+class CaptureNameless : public Capture, public ::testing::WithParamInterface<NamelessCase> {};
+
+const NamelessCase* g_nameless;
+std::string g_namelessDir;
+std::vector<std::string> g_entriesWhilePrinting;
+void JNICALL PrintListingTheDirectory(JNIEnv* pEnv, jclass jc) {
+    g_entriesWhilePrinting = TempDir::EntriesOf(g_namelessDir);
+    StandInPrint(pEnv, jc);
+}
+
+TEST_P(CaptureNameless, RefusedTakesTheNamedWayWhoseNameGoesBeforeThePrint) {
+    g_nameless = &GetParam();
+    g_namelessDir = m_dir.path();
+    g_entriesWhilePrinting = {"<not printed>"};
+    static int s_names;
+    s_names = 0;
+    g_captureIo.openNameless = [](const char*) {
+        errno = g_nameless->refusal;
+        return -1;
+    };
+    g_captureIo.tmpnam = [](char*) -> char* {
+        ++s_names;
+        return const_cast<char*>("/tmp/fileN1");
+    };
+    corvane::jvm::g_jvmExports = &PrintingJvm<&PrintListingTheDirectory>;
+    const std::string answer = CaptureHere();
+    if (GetParam().named) {
+        EXPECT_EQ(kDump, answer);
+        EXPECT_EQ(1, s_names);
+        EXPECT_EQ(std::vector<std::string>{}, g_entriesWhilePrinting) << "the name outlived the file's creation";
+    } else {
+        EXPECT_EQ(kOpenFailed, answer);
+        EXPECT_EQ(0, s_names);
+        EXPECT_EQ(kDump, m_console);
+    }
+    EXPECT_EQ(std::vector<std::string>{}, TempDir::EntriesOf(m_dir.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, CaptureNameless,
+                         ::testing::Values(NamelessCase{"eopnotsupp", EOPNOTSUPP, true},
+                                           NamelessCase{"eisdir", EISDIR, true},
+                                           NamelessCase{"einval", EINVAL, true},
+                                           NamelessCase{"enoent_old_kernel", ENOENT, true},
+                                           NamelessCase{"eacces", EACCES, false},
+                                           NamelessCase{"emfile", EMFILE, false},
+                                           NamelessCase{"enospc", ENOSPC, false}),
+                         [](const ::testing::TestParamInfo<NamelessCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(Capture, NamelessFileLeavesTheDirectoryEmptyWhileTheJvmPrints) {
+    g_namelessDir = m_dir.path();
+    g_entriesWhilePrinting = {"<not printed>"};
+    corvane::jvm::g_jvmExports = &PrintingJvm<&PrintListingTheDirectory>;
+    g_captureIo.tmpnam = [](char*) -> char* {
+        ADD_FAILURE() << "a name was generated for a file that needs none";
+        return nullptr;
+    };
+    EXPECT_EQ(kDump, CaptureHere());
+    EXPECT_EQ(std::vector<std::string>{}, g_entriesWhilePrinting);
 }
 
 TEST_F(Capture, WithoutAnyWayToPrintTheAnswerIsTheFallback) {
@@ -626,18 +725,29 @@ TEST_F(CaptureFromManagement, ConsoleIsNeverSwitchedAndKeepsWhatTheApplicationPr
     EXPECT_EQ("application line\n", console.Stop());
 }
 
-TEST_F(CaptureFromManagement, FileIsCreatedAndRemovedButHoldsNoDump) {
+// The file is made (a directory that cannot take one fails as before) but has no name and
+// holds nothing; the capture holds one descriptor for it and none for the directory.
+TEST_F(CaptureFromManagement, FileIsMadeWithoutANameAndHoldsNoDump) {
     static std::string s_dir;
+    static std::vector<std::string> s_held;
     s_dir = m_dir.path();
+    s_held = {"<not printed>"};
     StandInJvm::s_onPrint = [] {
-        const std::vector<std::string> entries = TempDir::EntriesOf(s_dir);
-        ASSERT_EQ(1u, entries.size()) << "the capture file exists while the JVM prints";
-        struct stat s {};
-        ASSERT_EQ(0, ::stat((s_dir + "/" + entries[0]).c_str(), &s));
-        EXPECT_EQ(0, s.st_size);
-        EXPECT_EQ(0600u, s.st_mode & 0777);
+        EXPECT_EQ(std::vector<std::string>{}, TempDir::EntriesOf(s_dir)) << "the capture file has a name";
+        s_held.clear();
+        DIR* pFds = ::opendir("/proc/self/fd");
+        while (dirent* pEntry = pFds != nullptr ? ::readdir(pFds) : nullptr) {
+            char aTarget[4096] = {};
+            const std::string link = std::string("/proc/self/fd/") + pEntry->d_name;
+            if (::readlink(link.c_str(), aTarget, sizeof aTarget - 1) > 0 && std::string(aTarget).rfind(s_dir, 0) == 0) {
+                s_held.emplace_back(aTarget);
+            }
+        }
+        if (pFds != nullptr) ::closedir(pFds);
     };
     EXPECT_EQ(kDump, CaptureHere());
+    ASSERT_EQ(1u, s_held.size()) << "descriptors into the capture directory: " << ::testing::PrintToString(s_held);
+    EXPECT_NE(s_dir, s_held[0]) << "the directory is held open";
 }
 
 struct DirectoryCase {

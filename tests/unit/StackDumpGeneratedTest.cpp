@@ -106,12 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"switch_fails", [](ScriptedDump&) { g_captureIo.dup2 = [](int, int) { return FailWith(EBADF); }; },
             texts::kSwitchFailed, 1, true},
         Row{"reopen_fails",
-            [](ScriptedDump&) {
-                g_captureIo.openAt = [](int iDir, const char* pName, int iFlags, unsigned int uMode) {
-                    if ((iFlags & O_CREAT) == 0) return FailWith(ENOENT);
-                    return ::openat(iDir, pName, iFlags, static_cast<mode_t>(uMode));
-                };
-            },
+            [](ScriptedDump&) { g_captureIo.reopenForReading = [](int) { return FailWith(EMFILE); }; },
             texts::kFstatFailed, 2, true},
         Row{"fstat_fails",
             [](ScriptedDump&) { g_captureIo.fstat = [](int, struct stat*) { return FailWith(EIO); }; },

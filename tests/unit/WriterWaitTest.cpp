@@ -33,6 +33,15 @@ int CreateFile(const std::string& path) {
     return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
 }
 
+// A reading descriptor of the file, as the capture reopens one before it stops writing.
+struct Reader {
+    explicit Reader(const std::string& path) : iFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~Reader() { ::close(iFd); }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    const int iFd;
+};
+
 // Creates a capture file at path whose second writer (as descriptor 1 would be while a
 // write is in flight) closes 200 ms after the capture's own descriptor; answers how long
 // the wait armed on it lasted, with a 10 s timeout.
@@ -43,7 +52,8 @@ long long WaitForALateWriter(const std::string& path) {
         ADD_FAILURE() << "cannot create " << path;
         return -1;
     }
-    WriterWait writers(path.c_str());
+    const Reader reader(path);
+    WriterWait writers(reader.iFd);
     ::close(iFd);
     std::thread late([iOtherWriter] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -74,7 +84,8 @@ TEST(WriterWait, WhatAnEarlierWaitLeftBehindDoesNotEndTheNextOne) {
     ASSERT_GE(iFirst, 0);
     const int iFirstWriter = ::dup(iFirst);
     {
-        WriterWait writers(first.c_str());
+        const Reader reader(first);
+        WriterWait writers(reader.iFd);
         ::close(iFirst);
         writers.Wait(20);
     }
@@ -94,7 +105,8 @@ TEST(WriterWait, KeepsOneInstanceForEveryWait) {
         const std::string path = dir.File("capture-" + std::to_string(i));
         const int iFd = CreateFile(path);
         ASSERT_GE(iFd, 0);
-        WriterWait writers(path.c_str());
+        const Reader reader(path);
+        WriterWait writers(reader.iFd);
         ::close(iFd);
         writers.Wait(10000);
         ::unlink(path.c_str());

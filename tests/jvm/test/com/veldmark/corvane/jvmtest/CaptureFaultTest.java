@@ -37,14 +37,14 @@ class CaptureFaultTest {
     private static final int PATH_MAX = 4096;
 
     /**
-     * Exactly k descriptors free at the capture. None or one: the directory and the capture file in it
-     * cannot both be opened. Two: the capture works (the dump comes from memory, the console is never
-     * copied).
+     * Exactly k descriptors free at the capture. None: no capture file can be made. One: enough, the
+     * file has no name and the directory is not held (the dump comes from memory, the console is
+     * never copied).
      */
     @ParameterizedTest(name = "{0} descriptors free")
     @CsvSource(nullValues = "captured", value = {
         "0, " + Dumps.OPEN_FAILED,
-        "1, " + Dumps.OPEN_FAILED,
+        "1, captured",
         "2, captured",
     })
     void descriptorLimitReached(int free, String expected, @TempDir Path tmp) throws Exception {
