@@ -58,8 +58,19 @@ final class ChildJvm {
         return launch(List.of(), Map.of(), jvmOptions, timeout, true, mainClass, args);
     }
 
-    private static ChildJvm launch(List<String> prefix, Map<String, String> environment, List<String> jvmOptions,
-            Duration timeout, boolean stdoutUnread, Class<?> mainClass, String... args) throws Exception {
+    /**
+     * Starts the child and answers its process at once, stdout a pipe for the caller to read and
+     * stderr inherited; the caller ends it.
+     */
+    static Process start(List<String> jvmOptions, Class<?> mainClass, String... args) throws Exception {
+        return new ProcessBuilder(command(List.of(), jvmOptions, mainClass, args))
+                .redirectInput(ProcessBuilder.Redirect.from(new File("/dev/null")))
+                .redirectError(ProcessBuilder.Redirect.INHERIT)
+                .start();
+    }
+
+    private static List<String> command(List<String> prefix, List<String> jvmOptions, Class<?> mainClass,
+            String... args) throws Exception {
         List<String> cmd = new ArrayList<>(prefix);
         cmd.add(Path.of(System.getProperty("java.home"), "bin", "java").toString());
         cmd.add("-Xcheck:jni");
@@ -77,7 +88,12 @@ final class ChildJvm {
         cmd.add(classPath());
         cmd.add(mainClass.getName());
         cmd.addAll(List.of(args));
+        return cmd;
+    }
 
+    private static ChildJvm launch(List<String> prefix, Map<String, String> environment, List<String> jvmOptions,
+            Duration timeout, boolean stdoutUnread, Class<?> mainClass, String... args) throws Exception {
+        List<String> cmd = command(prefix, jvmOptions, mainClass, args);
         Path out = Files.createTempFile("corvane-child", ".out");
         Path err = Files.createTempFile("corvane-child", ".err");
         try {
