@@ -44,7 +44,8 @@ class CaptureKeepsNothingTest {
     /**
      * The same with the DiagnosticCommand MBean's way (a copy of the library that finds no
      * management interface): each loader's library captures through the platform MBean server,
-     * holds no reference of its own past the call, and is unloaded with its loader. The platform
+     * holds no reference of its own past the call (the JVM's count of JNI global references stays
+     * as at the first load), and is unloaded with its loader. The platform
      * MBean server the first capture makes is the JDK's, kept by the JDK (on JDK 17 with a
      * socket): nothing more is held after the last unload than after the first.
      */
@@ -66,6 +67,9 @@ class CaptureKeepsNothingTest {
         for (int i = 0; i < ReloadMain.LOADERS; i++) {
             assertEquals("dump", report.get("capture-" + i), "capture of loader " + i);
             assertEquals("true", report.get("collected-" + i), "loader " + i + " collected");
+            // The print's own count of JNI global references: a library that kept any per load
+            // would raise it with every reload.
+            assertEquals(report.get("global-refs-0"), report.get("global-refs-" + i), "JNI global refs at load " + i);
         }
         assertEquals(report.get(baseline), report.get("descriptors-after"),
                 () -> "descriptors left open after " + ReloadMain.LOADERS + " loads and unloads: " + report);

@@ -22,6 +22,17 @@ final class Dumps {
     private Dumps() {
     }
 
+    /** The JNI global references the dump's last line counts ("JNI global refs: N, ..."), or -1. */
+    static long globalRefs(String dump) {
+        java.util.regex.Matcher m = JNI_REFS_LINE.matcher(dump == null ? "" : dump);
+        long count = -1;
+        while (m.find()) {
+            String line = m.group();
+            count = Long.parseLong(line.substring("JNI global refs: ".length(), line.indexOf(',')));
+        }
+        return count;
+    }
+
     /** One whole dump that shows the parked thread by name and by the method it is parked in. */
     static void assertShowsParked(String dump, String parkedName) {
         assertEquals(1, occurrences(dump, "Full thread dump"), () -> "one dump header expected:\n" + dump);

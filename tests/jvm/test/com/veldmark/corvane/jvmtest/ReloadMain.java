@@ -48,6 +48,7 @@ public final class ReloadMain {
             }
             boolean dump = answer != null && answer.contains("\"" + PARKED_NAME + "\"");
             child.report("capture-" + i, dump ? "dump" : answer);
+            child.report("global-refs-" + i, Dumps.globalRefs(answer));
             child.report("collected-" + i, collect());
             if (i == 0) {
                 child.report("descriptors-after-first", Descriptors.openSettledTo(before));
