@@ -858,6 +858,12 @@ def gb_reps(gb):
     return next(iter(gb.values()))["n"] if gb else 0
 
 
+def capture_goal(jdk):
+    """The capture against the bare print: before JDK 21 it is the print and a nameless file (1.05x);
+    from 21 on it also collects the virtual threads, judged against the print and the file dump."""
+    return 1.05 if int(jdk) < 21 else 1.10
+
+
 def analyse(ctx):
     gb, jnis, pd, mem = ctx["gbench"], ctx["jni"], ctx["pause"], ctx["memory"]
     targets = []
@@ -889,6 +895,12 @@ def analyse(ctx):
     # First capture in a fresh JVM.
     for (jdk, base_only), r in ctx["first"].items():
         c, b, a = r["capture"], r["mgmtprint"], r["capture after print"]
+        # Against the JVM's own first bare print in fresh JVMs of the same kind (medians across JVMs).
+        vs_print = c["first"]["median"] / b["first"]["median"]
+        targets.append((f"JDK {jdk}{' java.base only' if base_only else ''}: first capture in a fresh JVM <= 1.25x "
+                        "the JVM's own first bare print in a fresh JVM",
+                        f"{vs_print:.2f}x ({ms(c['first']['median'])} vs {ms(b['first']['median'])} ms, medians of "
+                        f"{c['first']['n']} JVMs each)", vs_print <= 1.25))
         targets.append((f"JDK {jdk}{' java.base only' if base_only else ''}: first capture in a fresh JVM <= 2x the "
                         "median of later ones",
                         f"{c['ratio']['median']:.1f}x ({ms(c['first']['median'])} vs {ms(c['later']['median'])} ms; "
@@ -910,13 +922,13 @@ def analyse(ctx):
                     c, bp = n["capture"], n["mgmtprint"]
                     pr = paired(c, bp, "time")
                     mc, mb = statistics.median(c["time"]), statistics.median(bp["time"])
-                    ok = ok and pr <= 1.10
+                    ok = ok and pr <= capture_goal(jdk)
                     beyond.append((jdk, modules, f"{t:,}", str(depth), f"{c['bytes'] / 1024:,.0f}", ms(mc), ms(mb),
                                    f"{pr:.2f}", f"{mc / mb:.2f}", ms(mc - mb)))
                     cells.append(f"{t:,} threads depth {depth}: {pr:.2f}x")
             if cells:
-                targets.append((f"JDK {jdk}{' java.base only' if base_only else ''}: capture <= 1.10x the bare "
-                                "Thread.print (time, paired)", "; ".join(cells), ok))
+                targets.append((f"JDK {jdk}{' java.base only' if base_only else ''}: capture <= "
+                                f"{capture_goal(jdk):.2f}x the bare Thread.print (time, paired)", "; ".join(cells), ok))
             # The pause: against threadPrint's; a java.base-only JVM has no threadPrint, so against
             # the bare print of the same command.
             other, label = ("mgmtprint", "the bare print's") if base_only else ("threadprint", "threadPrint's")
