@@ -16,10 +16,10 @@ jint ObtainProfilerInterface(JavaVM* pVm, JVMPI_Interface** ppInterface);
 
 // The JVM's thread print as a Java string (a local reference), formatted in memory by the
 // JVM while the application's console is left alone. Asked of, in this order: the JVM's
-// management interface ("Thread.print" through its diagnostic-command executor, where the
-// JVM answers an interface version whose layout is known); the DiagnosticCommand MBean
-// (only where the first is not to be had and java.management is present). Null where
-// neither answers. Leaves no Java exception pending.
+// management interface ("Thread.print" through its diagnostic-command executor, where a row of
+// kManagementLayouts covers the versions the JVM answers and its release); the
+// DiagnosticCommand MBean (only where the first is not to be had and java.management is
+// present). Null where neither answers. Leaves no Java exception pending.
 jstring ThreadPrint(JNIEnv* pEnv);
 
 // Runs one diagnostic-command line through the JVM's management interface and answers its
@@ -27,8 +27,8 @@ jstring ThreadPrint(JNIEnv* pEnv);
 // failed. Leaves no Java exception pending.
 jstring RunDiagnosticCommand(JNIEnv* pEnv, const char* pCommandLine);
 
-// The version of the JVM's management interface that RunDiagnosticCommand uses (a
-// kManagementLayouts version: 0x20040000 from JDK 21 on), or 0 where it is not to be had.
+// The version the table RunDiagnosticCommand uses reports (0x20040000 from JDK 21 on), or 0
+// where it is not to be had.
 jint ManagementVersion(JNIEnv* pEnv);
 
 // The JVM's own print of all stacks to its console (JVM_DumpAllStacks), for JVMs that
