@@ -78,6 +78,7 @@ FakeEnv::FakeEnv() {
     m_table.FindClass = &FindClass;
     m_table.GetStringLength = &GetStringLength;
     m_table.GetStringUTFRegion = &GetStringUTFRegion;
+    m_table.GetStringRegion = &GetStringRegion;
     m_link.env.functions = &m_table;
     m_link.pSelf = this;
     m_vm.Attach(env());
@@ -86,6 +87,18 @@ FakeEnv::FakeEnv() {
 jstring FakeEnv::NewString(const std::string& text) {
     m_strings.push_back(text);
     return reinterpret_cast<jstring>(&m_strings.back());
+}
+
+jstring FakeEnv::NewStringOfUnits(const std::u16string& units) {
+    m_unitStrings.push_back(units);
+    return reinterpret_cast<jstring>(&m_unitStrings.back());
+}
+
+const std::u16string* FakeEnv::UnitsOf(jstring jstr) const {
+    for (const std::u16string& units : m_unitStrings) {
+        if (reinterpret_cast<const void*>(&units) == reinterpret_cast<const void*>(jstr)) return &units;
+    }
+    return nullptr;
 }
 
 std::string FakeEnv::TextOf(jstring jstr) const {
@@ -257,9 +270,26 @@ jclass JNICALL FakeEnv::FindClass(JNIEnv* pEnv, const char* pName) {
     return nullptr;
 }
 
-// Strings here hold ASCII text, one byte per UTF-16 unit.
-jsize JNICALL FakeEnv::GetStringLength(JNIEnv*, jstring jstr) {
+// Strings here hold ASCII text, one byte per UTF-16 unit (or, made by NewStringOfUnits, the
+// units themselves).
+jsize JNICALL FakeEnv::GetStringLength(JNIEnv* pEnv, jstring jstr) {
+    if (const std::u16string* pUnits = Self(pEnv)->UnitsOf(jstr)) return static_cast<jsize>(pUnits->size());
     return static_cast<jsize>(reinterpret_cast<const std::string*>(jstr)->size());
+}
+
+void JNICALL FakeEnv::GetStringRegion(JNIEnv* pEnv, jstring jstr, jsize jiStart, jsize jiLength, jchar* pBuf) {
+    FakeEnv* pSelf = Self(pEnv);
+    if (pSelf->failGetStringRegion) {
+        pSelf->exceptionPending = true;  // the JVM throws StringIndexOutOfBoundsException
+        ++pSelf->exceptionsRaised;
+        return;
+    }
+    const auto uStart = static_cast<std::size_t>(jiStart);
+    const std::u16string* pUnits = pSelf->UnitsOf(jstr);
+    for (std::size_t u = 0; u < static_cast<std::size_t>(jiLength); ++u) {
+        pBuf[u] = pUnits != nullptr ? (*pUnits)[uStart + u]
+                                    : static_cast<unsigned char>((*reinterpret_cast<const std::string*>(jstr))[uStart + u]);
+    }
 }
 
 void JNICALL FakeEnv::GetStringUTFRegion(JNIEnv* pEnv, jstring jstr, jsize jiStart, jsize jiLength, char* pBuf) {

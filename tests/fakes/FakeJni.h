@@ -61,6 +61,9 @@ public:
 
     // A Java string holding text (modified UTF-8 taken as is).
     jstring NewString(const std::string& text);
+    // A Java string of any UTF-16 units (lone halves and U+0000 included), which
+    // GetStringLength and GetStringRegion answer as they are; only those two read it.
+    jstring NewStringOfUnits(const std::u16string& units);
     // The text of a string the library returned; "<null>" for a null reference.
     std::string TextOf(jstring jstr) const;
     // A Java exception is now pending (a stand-in JVM entry that throws).
@@ -74,6 +77,7 @@ public:
     // 0x80-0xEF (as U+0000-U+00EF) in two, 0xF0-0xFF (as U+08F0-U+08FF) in three.
     bool wideUtf = false;
     bool failGetStringUtfRegion = false;  // GetStringUTFRegion writes nothing and throws
+    bool failGetStringRegion = false;     // GetStringRegion writes nothing and throws
     int utfCharsHeld = 0;                // obtained and not yet released
     // FindClass, GetMethodID, GetStaticMethodID, CallObjectMethod, CallStaticObjectMethod,
     // NewObject, NewObjectArray and NewStringUTF throw (say, OutOfMemoryError) and answer null.
@@ -122,11 +126,15 @@ private:
     static jclass JNICALL FindClass(JNIEnv* pEnv, const char* pName);
     static jsize JNICALL GetStringLength(JNIEnv* pEnv, jstring jstr);
     static void JNICALL GetStringUTFRegion(JNIEnv* pEnv, jstring jstr, jsize jiStart, jsize jiLength, char* pBuf);
+    static void JNICALL GetStringRegion(JNIEnv* pEnv, jstring jstr, jsize jiStart, jsize jiLength, jchar* pBuf);
+    // The units of a string made by NewStringOfUnits, else null.
+    const std::u16string* UnitsOf(jstring jstr) const;
 
     Link m_link{};
     JNINativeInterface_ m_table{};
     FakeJavaVm m_vm{nullptr};
     std::deque<std::string> m_strings;
+    std::deque<std::u16string> m_unitStrings;
     std::deque<std::vector<jobject>> m_arrays;
 };
 
