@@ -46,8 +46,11 @@ public:
     bool CreateNameless(const char* pDir);
     static bool NamelessRefused(int iErrno);
     // Creates the file at pPath, which the caller keeps until Remove. False when it cannot be
-    // created (errno EEXIST: the name is taken, by a file or a planted link).
+    // created (errno EEXIST: the name is taken, by a file or a planted link). POSIX systems.
     bool Create(const char* pPath);
+    // Windows: the same with pPath in UTF-16, as the caller's directory was given; the file is
+    // not known by a narrow path (Path() is null).
+    bool Create(const wchar_t* pPath);
     // The read-write descriptor of the created file.
     int Descriptor() const { return m_iFd; }
     // The path the file still has (null once its name is removed, or where it never had one).

@@ -1,7 +1,7 @@
 // Windows: the capture file is created with delete-on-close, so the system removes it when its
-// last handle closes, whatever happens meanwhile to its directory's name. It is read back
-// through the same descriptor, in text mode (the runtime's default), so CR LF line ends come
-// back as LF.
+// last handle closes, whatever happens meanwhile to its directory's name, and also when the
+// process dies in the middle of a capture. It grants access to the current user alone. It is
+// read back through the same descriptor, in text mode, so CR LF line ends come back as LF.
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
@@ -22,17 +22,16 @@ bool IdentityOf(HANDLE hFile, BY_HANDLE_FILE_INFORMATION* pInfo) {
 
 }  // namespace
 
-bool CaptureFile::Create(const char* pPath) {
+bool CaptureFile::Create(const wchar_t* pPath) {
     Remove();
-    m_pPath = pPath;
-    m_iFd = g_captureIo.open(pPath, _O_RDWR | _O_CREAT | _O_EXCL | _O_NOINHERIT | _O_TEMPORARY | _O_TEXT,
-                      _S_IREAD | _S_IWRITE);
+    m_iFd = g_captureIo.createOwnerOnly(pPath);
     return m_iFd >= 0;
 }
 
 bool CaptureFile::NameOfOpenFile(char* /*pBuffer*/, std::size_t /*uSize*/) const { return false; }
 
 bool CaptureFile::StillNamedBy(const char* pPath) const {
+    if (pPath == nullptr) return false;  // the file has no narrow path here
     BY_HANDLE_FILE_INFORMATION sOurs{};
     BY_HANDLE_FILE_INFORMATION sNamed{};
     if (m_iFd < 0 || !IdentityOf(reinterpret_cast<HANDLE>(::_get_osfhandle(m_iFd)), &sOurs)) return false;

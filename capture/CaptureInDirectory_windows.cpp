@@ -1,18 +1,20 @@
-// Windows: the capture file at a generated name in the caller's directory.
+// Windows: the capture file at a generated name in the caller's directory. The directory is
+// taken from the Java string as UTF-16 and the file created by its UTF-16 path, so that any
+// directory the JVM can name (a user's temporary directory in any language, a character
+// beyond U+FFFF, a path beyond MAX_PATH) is the one used.
+#include <jni.h>
+
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <mutex>
-#include <new>
 
 #include "bridge/JniUtil.h"
 #include "capture/Capture.h"
 #include "capture/CaptureFile.h"
 #include "capture/CaptureIo.h"
+#include "capture/CapturePath_windows.h"
 #include "capture/CaptureTexts.h"
-#include "capture/ModifiedUtf8.h"
 
 namespace corvane::capture {
 
@@ -20,30 +22,24 @@ namespace {
 
 using jni::NewString;
 
-// Creates the capture file under pstrDir with a generated name, and captures: under the
-// capture lock, which is released before any print to the console.
-CaptureAnswer CaptureUnder(JNIEnv* pEnv, jstring jstrReturn, const char* pstrDir) {
+// Creates the capture file under the directory (uDirUnits UTF-16 units) with a generated name,
+// and captures: under the capture lock, which is released before any print to the console.
+CaptureAnswer CaptureUnder(JNIEnv* pEnv, jstring jstrReturn, const wchar_t* pDir, std::size_t uDirUnits) {
     std::lock_guard<std::mutex> lock(CaptureLock());
-    PathBuffer pstrTmpFullPath;
     CaptureFile file;
     // A name that is taken (by a file, or by a link planted to redirect the dump) is
     // replaced by a fresh one, a bounded number of times.
     for (int iAttempt = 0; iAttempt < kNameAttempts; ++iAttempt) {
-        char aName[L_tmpnam];
-        errno = 0;  // a stale EEXIST must not fail the capture
-        const char* pstrTmpFileName = g_captureIo.tmpnam(aName);
-        if (errno == EEXIST) return CaptureAnswer{NewString(pEnv, kUnableToGenerateName), false};
-        if (pstrTmpFileName == nullptr) return CaptureAnswer{NewString(pEnv, kFailedToGenerateName), false};
+        const CaptureName sName = NextCaptureName();
+        if (sName.pFailure != nullptr) return CaptureAnswer{NewString(pEnv, sName.pFailure), false};
+        // The directory and the name as generated, with a terminator: too short to be a path.
+        if (uDirUnits + sName.uGeneratedLength + 1 <= 4) return CaptureAnswer{NewString(pEnv, kPathLength), false};
 
-        const std::size_t uFullPathLen = std::strlen(pstrDir) + std::strlen(pstrTmpFileName) + 1;
-        if (uFullPathLen <= 4 || uFullPathLen > INT32_MAX) return CaptureAnswer{NewString(pEnv, kPathLength), false};
-        pstrTmpFullPath.reset(static_cast<char*>(g_captureIo.malloc(uFullPathLen)));
-        if (pstrTmpFullPath == nullptr) return CaptureAnswer{NewString(pEnv, kNoPathMemory), false};
-        std::memset(pstrTmpFullPath.get(), 0, uFullPathLen);
-        std::strcat(pstrTmpFullPath.get(), pstrDir);
-        std::strcat(pstrTmpFullPath.get(), NameTail(pstrTmpFileName));
-
-        if (file.Create(pstrTmpFullPath.get())) return CaptureWithFile(pEnv, jstrReturn, file);
+        WidePath path;
+        const PathOutcome outcome = CapturePath(pDir, uDirUnits, sName.aName, &path);
+        if (outcome == PathOutcome::kNoMemory) return CaptureAnswer{NewString(pEnv, kNoPathMemory), false};
+        if (outcome != PathOutcome::kMade) break;  // a directory the system cannot read as a path
+        if (file.Create(path.get())) return CaptureWithFile(pEnv, jstrReturn, file);
         if (errno != EEXIST) break;
     }
     return FailToConsole(pEnv, kOpenFailed);
@@ -52,14 +48,21 @@ CaptureAnswer CaptureUnder(JNIEnv* pEnv, jstring jstrReturn, const char* pstrDir
 }  // namespace
 
 CaptureAnswer CaptureInDirectory(JNIEnv* pEnv, jstring jstrReturn, jstring jstrPath) {
-    jni::ScopedUtfChars strPath(pEnv, jstrPath);
-    if (strPath.c_str() == nullptr) return CaptureAnswer{NewString(pEnv, kFailedToConvert), false};
-    // The directory as the file system spells it (standard UTF-8).
-    std::unique_ptr<char[]> pstrDir(new (std::nothrow) char[std::strlen(strPath.c_str()) + 1]);
-    if (pstrDir == nullptr) return CaptureAnswer{NewString(pEnv, kNoPathMemory), false};
-    if (!ModifiedUtf8ToUtf8(strPath.c_str(), pstrDir.get())) return CaptureAnswer{NewString(pEnv, kFailedToConvert), false};
-    strPath.Release();
-    return CaptureUnder(pEnv, jstrReturn, pstrDir.get());
+    // The Java string's own UTF-16 units, which the wide system calls take as they are.
+    const jsize jiUnits = pEnv->GetStringLength(jstrPath);
+    if (jiUnits < 0) return CaptureAnswer{NewString(pEnv, kFailedToConvert), false};
+    const auto uUnits = static_cast<std::size_t>(jiUnits);
+    static_assert(sizeof(wchar_t) == sizeof(jchar), "Windows' wide characters are UTF-16 units");
+    const WidePath pDir(static_cast<wchar_t*>(g_captureIo.malloc((uUnits + 1) * sizeof(wchar_t))));
+    if (pDir == nullptr) return CaptureAnswer{NewString(pEnv, kNoPathMemory), false};
+    pEnv->GetStringRegion(jstrPath, 0, jiUnits, reinterpret_cast<jchar*>(pDir.get()));
+    if (jni::ClearException(pEnv)) return CaptureAnswer{NewString(pEnv, kFailedToConvert), false};
+    // No path can hold U+0000.
+    for (std::size_t u = 0; u < uUnits; ++u) {
+        if (pDir.get()[u] == L'\0') return CaptureAnswer{NewString(pEnv, kFailedToConvert), false};
+    }
+    pDir.get()[uUnits] = L'\0';
+    return CaptureUnder(pEnv, jstrReturn, pDir.get(), uUnits);
 }
 
 }  // namespace corvane::capture

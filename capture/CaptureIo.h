@@ -33,6 +33,12 @@ struct CaptureIo {
     int (*openDir)(const char* pPath);
     int (*openAt)(int iDir, const char* pName, int iFlags, unsigned int uMode);
     int (*unlinkAt)(int iDir, const char* pName);
+    // Windows (POSIX systems leave it null, and Windows leaves open null): creates pPath, in
+    // UTF-16, as a new file open for reading and writing, that the current user alone may open,
+    // that the system deletes when its last handle closes, and that programs the application
+    // starts do not inherit. Answers this library's runtime's descriptor of it (text mode), or
+    // -1 with errno set (EEXIST: the name is taken).
+    int (*createOwnerOnly)(const wchar_t* pPath);
 
     // The console descriptor: copied, switched to the capture file and back (only where the
     // JVM prints nothing but to its console), and written.

@@ -67,7 +67,7 @@ bool WriteAll(int iFd, const char* pText, std::size_t uLength) {
 
 CaptureIo g_captureIo = {
     &TmpName, &Open, &::close, &::fstat, &Read, &std::malloc, &OpenNamelessFile, &ReopenForReading,
-    &OpenDir, &OpenAt, &UnlinkAt, &DupCloexec, &::dup2, &AcceptsWrites, &WriteAll,
+    &OpenDir, &OpenAt, &UnlinkAt, nullptr, &DupCloexec, &::dup2, &AcceptsWrites, &WriteAll,
 };
 
 }  // namespace corvane::capture

@@ -17,11 +17,13 @@ set(CORVANE_SOURCES
   capture/CaptureFile_windows.cpp
   capture/CaptureInDirectory_windows.cpp
   capture/CaptureIo_windows.cpp
+  capture/CapturePath_windows.cpp
   capture/ConsoleSwitch_windows.cpp
   capture/ConsoleText.cpp
   capture/DescriptorStream.cpp
   capture/Flush_windows.cpp
   capture/ModifiedUtf8.cpp
+  capture/OwnerOnly_windows.cpp
   capture/StackDumpPath.cpp
   capture/VirtualThreadDump.cpp
   capture/VirtualThreads.cpp
@@ -39,6 +41,7 @@ set(CORVANE_UNIT_TESTS
   JniUtilTest.cpp
   PerfDataWalkTest.cpp
   VirtualThreadsTest.cpp
+  windows/CapturePathWindowsTest.cpp
   windows/CaptureWindowsTest.cpp
   windows/CpuUsageWindowsTest.cpp
   windows/LoadHooksWindowsTest.cpp
