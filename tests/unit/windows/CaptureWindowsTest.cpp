@@ -118,6 +118,8 @@ protected:
         m_setDump(nullptr);
         m_setDuringDump(nullptr);
         m_setManagement(0);  // a JVM that prints only to its console, unless a test offers the table
+        // The release of a JVM whose table has the layout the stand-in offers (JDK 21 on).
+        m_env.vmVersion = "25.0.3+9-LTS";
         m_iCallsBefore = m_dumpCalls();
     }
     int DumpsSinceSetUp() const { return m_dumpCalls() - m_iCallsBefore; }
