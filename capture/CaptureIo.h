@@ -57,6 +57,13 @@ extern CaptureIo g_captureIo;
 // refuses with EOPNOTSUPP (capture/NamelessFileRefused.cpp).
 int OpenNamelessFile(const char* pDir);
 
+// The calls relative to a directory descriptor (openAt, unlinkAt): the system's openat and
+// unlinkat, linked in (capture/AtCallsLinked.cpp), or, where a supported system release may
+// lack them, looked up at run time, with the path calls in their place where they are missing
+// (capture/AtCalls_macos.cpp: macOS has them from 10.10 on). -1 with errno set.
+int OpenAtDirectory(int iDir, const char* pName, int iFlags, unsigned int uMode);
+int UnlinkAtDirectory(int iDir, const char* pName);
+
 // Writes all of a text through write(pText, uLength), which answers the bytes it wrote (0 or
 // less: failed); false when a write failed.
 template <typename Write>

@@ -22,12 +22,6 @@ long Read(int iFd, void* pBuf, std::size_t uCount) { return static_cast<long>(::
 
 int OpenDir(const char* pPath) { return ::open(pPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
 
-int OpenAt(int iDir, const char* pName, int iFlags, unsigned int uMode) {
-    return ::openat(iDir, pName, iFlags, static_cast<mode_t>(uMode));
-}
-
-int UnlinkAt(int iDir, const char* pName) { return ::unlinkat(iDir, pName, 0); }
-
 // Opened anew through the system's name of the open file where it has one (Linux and Solaris
 // name it /proc/self/fd/<n>), so that the reading descriptor does not keep the file open for
 // writing; elsewhere a copy, rewound.
@@ -67,7 +61,7 @@ bool WriteAll(int iFd, const char* pText, std::size_t uLength) {
 
 CaptureIo g_captureIo = {
     &TmpName, &Open, &::close, &::fstat, &Read, &std::malloc, &OpenNamelessFile, &ReopenForReading,
-    &OpenDir, &OpenAt, &UnlinkAt, nullptr, &DupCloexec, &::dup2, &AcceptsWrites, &WriteAll,
+    &OpenDir, &OpenAtDirectory, &UnlinkAtDirectory, nullptr, &DupCloexec, &::dup2, &AcceptsWrites, &WriteAll,
 };
 
 }  // namespace corvane::capture

@@ -8,14 +8,18 @@ set(CORVANE_DEFINES CORVANE_MACOS)
 set(CORVANE_EXPORT_TOOL nm)
 include(${CMAKE_SOURCE_DIR}/targets/posix_sources.cmake)
 set(CORVANE_SOURCES ${CORVANE_POSIX_SOURCES} ${CORVANE_FULL_SET_SOURCES}
+  capture/AtCalls_macos.cpp
   capture/ConsoleSwitch_macos.cpp
   capture/NamelessFileRefused.cpp
   capture/NoWriterWait.cpp
   metrics/CpuUsage_macos.cpp
 )
-if(NOT APPLE)
-  # Away from macOS the Mach calls come from our stand-in, which tests script.
-  list(APPEND CORVANE_SOURCES jni/macos/MachHostStandIn.cpp)
+if(APPLE)
+  list(APPEND CORVANE_SOURCES capture/DirectoryPath_macos.cpp)
+else()
+  # Away from macOS the Mach calls come from our stand-in, which tests script, and a
+  # directory descriptor's path from another (there is no F_GETPATH).
+  list(APPEND CORVANE_SOURCES jni/macos/MachHostStandIn.cpp jni/macos/DirectoryPathStandIn.cpp)
 endif()
 set(CORVANE_TEST_ONLY_SOURCES "")
 # This build's own unit tests (under tests/unit/), beside those every build runs.
@@ -34,7 +38,13 @@ function(corvane_finish_library target)
     target_link_options(${target} PRIVATE
       -Wl,-exported_symbols_list,${exports} -Wl,-undefined,error)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${exports})
+    set(import_tool nm-macho)
   else()
     corvane_link_elf_library(${target} libCorvane.jnilib ${CMAKE_SOURCE_DIR}/targets/macos/Corvane.map)
+    set(import_tool nm)
   endif()
+  # What releases from 10.7 to 10.9 lack is never imported, only looked up at run time.
+  add_test(NAME imports.macos
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/exports/check_absent_imports.sh ${import_tool}
+                   $<TARGET_FILE:${target}> ${CMAKE_SOURCE_DIR}/tests/exports/macos-run-time.txt)
 endfunction()

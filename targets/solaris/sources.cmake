@@ -2,6 +2,7 @@
 # switch, no send time-out, the capture entry without a directory beside the one with it.
 include(${CMAKE_CURRENT_LIST_DIR}/../posix_sources.cmake)
 set(CORVANE_SOLARIS_SOURCES ${CORVANE_POSIX_SOURCES}
+  capture/AtCallsLinked.cpp
   capture/ConsoleSwitchOfStdout.cpp
   capture/StackDumpGenerated.cpp
   capture/NamelessFileRefused.cpp
