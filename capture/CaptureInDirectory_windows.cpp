@@ -33,7 +33,8 @@ CaptureAnswer CaptureUnder(JNIEnv* pEnv, jstring jstrReturn, const wchar_t* pDir
         const CaptureName sName = NextCaptureName();
         if (sName.pFailure != nullptr) return CaptureAnswer{NewString(pEnv, sName.pFailure), false};
         // The directory and the name as generated, with a terminator: too short to be a path.
-        if (uDirUnits + sName.uGeneratedLength + 1 <= 4) return CaptureAnswer{NewString(pEnv, kPathLength), false};
+        if (uDirUnits + sName.uGeneratedLength + 1 <= 4)
+            return CaptureAnswer{NewString(pEnv, kPathLength), false};
 
         WidePath path;
         const PathOutcome outcome = CapturePath(pDir, uDirUnits, sName.aName, &path);

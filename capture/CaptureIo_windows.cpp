@@ -24,21 +24,29 @@ char* TmpName(char* pBuf) { return std::tmpnam(pBuf); }
 int ErrnoOf(DWORD dwError) {
     switch (dwError) {
         case ERROR_FILE_EXISTS:
-        case ERROR_ALREADY_EXISTS: return EEXIST;
+        case ERROR_ALREADY_EXISTS:
+            return EEXIST;
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:
         case ERROR_INVALID_DRIVE:
         case ERROR_BAD_NETPATH:
-        case ERROR_BAD_NET_NAME: return ENOENT;
+        case ERROR_BAD_NET_NAME:
+            return ENOENT;
         case ERROR_ACCESS_DENIED:
         case ERROR_WRITE_PROTECT:
-        case ERROR_SHARING_VIOLATION: return EACCES;
-        case ERROR_TOO_MANY_OPEN_FILES: return EMFILE;
-        case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
-        case ERROR_DISK_FULL: return ENOSPC;
+        case ERROR_SHARING_VIOLATION:
+            return EACCES;
+        case ERROR_TOO_MANY_OPEN_FILES:
+            return EMFILE;
+        case ERROR_FILENAME_EXCED_RANGE:
+            return ENAMETOOLONG;
+        case ERROR_DISK_FULL:
+            return ENOSPC;
         case ERROR_NOT_ENOUGH_MEMORY:
-        case ERROR_OUTOFMEMORY: return ENOMEM;
-        default: return EINVAL;
+        case ERROR_OUTOFMEMORY:
+            return ENOMEM;
+        default:
+            return EINVAL;
     }
 }
 
@@ -51,9 +59,9 @@ int CreateOwnerOnly(const wchar_t* pPath) {
     // Never an existing name (a file, a directory or a link planted there); shared as the
     // runtime's _O_TEMPORARY shares, so that deleting on close is allowed. The system deletes
     // the file when its last handle closes, the process's death included.
-    const HANDLE hFile = CreateFileW(pPath, GENERIC_READ | GENERIC_WRITE | DELETE,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, security.Attributes(),
-                                     CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    const HANDLE hFile = CreateFileW(
+        pPath, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        security.Attributes(), CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (hFile == INVALID_HANDLE_VALUE) {
         errno = ErrnoOf(GetLastError());
         return -1;

@@ -16,8 +16,8 @@ namespace {
 constexpr wchar_t kVerbatim[] = L"\\\\?\\";
 constexpr wchar_t kVerbatimUnc[] = L"\\\\?\\UNC\\";
 constexpr wchar_t kDevice[] = L"\\\\.\\";
-constexpr std::size_t kPrefixUnits = 4;      // \\?\ and \\.\ alike
-constexpr std::size_t kUncPrefixUnits = 8;   // \\?\UNC\ .
+constexpr std::size_t kPrefixUnits = 4;     // \\?\ and \\.\ alike
+constexpr std::size_t kUncPrefixUnits = 8;  // \\?\UNC\ .
 
 bool StartsWith(const wchar_t* pText, std::size_t uUnits, const wchar_t* pPrefix) {
     const std::size_t uPrefix = std::wcslen(pPrefix);
@@ -64,13 +64,15 @@ CaptureName NextCaptureName() {
 PathOutcome CapturePath(const wchar_t* pDir, std::size_t uDirUnits, const char* pName, WidePath* pPath) {
     const bool bVerbatim = StartsWith(pDir, uDirUnits, kVerbatim);
     // A verbatim path is used as written: no separator is doubled.
-    if (bVerbatim && uDirUnits > kPrefixUnits && pDir[uDirUnits - 1] == L'\\' && IsSeparator(pName[0])) ++pName;
+    if (bVerbatim && uDirUnits > kPrefixUnits && pDir[uDirUnits - 1] == L'\\' && IsSeparator(pName[0]))
+        ++pName;
     const std::size_t uName = std::strlen(pName);
     if (uDirUnits > SIZE_MAX / sizeof(wchar_t) - uName - 1) return PathOutcome::kNoMemory;
     WidePath joined = NewWide(uDirUnits + uName + 1);
     if (joined == nullptr) return PathOutcome::kNoMemory;
     std::wmemcpy(joined.get(), pDir, uDirUnits);
-    for (std::size_t u = 0; u <= uName; ++u) joined.get()[uDirUnits + u] = static_cast<unsigned char>(pName[u]);
+    for (std::size_t u = 0; u <= uName; ++u)
+        joined.get()[uDirUnits + u] = static_cast<unsigned char>(pName[u]);
     if (bVerbatim) {
         *pPath = std::move(joined);
         return PathOutcome::kMade;
@@ -87,7 +89,8 @@ PathOutcome CapturePath(const wchar_t* pDir, std::size_t uDirUnits, const char* 
     if (dwUnits == 0 || dwUnits >= dwNeeded) return PathOutcome::kNoFullPath;
 
     wchar_t* pStart = pFull;
-    if (dwUnits >= MAX_PATH && !StartsWith(pFull, dwUnits, kVerbatim) && !StartsWith(pFull, dwUnits, kDevice)) {
+    if (dwUnits >= MAX_PATH && !StartsWith(pFull, dwUnits, kVerbatim) &&
+        !StartsWith(pFull, dwUnits, kDevice)) {
         if (StartsWith(pFull, dwUnits, L"\\\\")) {
             // \\server\share\... becomes \\?\UNC\server\share\... .
             pStart = pFull + 2 - kUncPrefixUnits;

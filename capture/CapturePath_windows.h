@@ -18,7 +18,7 @@ inline constexpr char kNameSuffix[] = "tmp";
 // A generated capture file name as it follows the directory: a separator, the last part of
 // tmpnam's name (it begins with the letter s), then kNameSuffix.
 struct CaptureName {
-    const char* pFailure = nullptr;     // the failure's text (then there is no name), else null
+    const char* pFailure = nullptr;    // the failure's text (then there is no name), else null
     std::size_t uGeneratedLength = 0;  // the length of tmpnam's own answer
     char aName[1 + L_tmpnam + sizeof kNameSuffix] = {};
 };

@@ -11,7 +11,8 @@ using corvane::jvm::ResolveJvmExports;
 // The helper library (tests/fakes/JvmUnderAnotherName.cpp), loaded for the length of a test.
 class LoadedHelper {
 public:
-    explicit LoadedHelper(int iScope) : m_pLibrary(dlopen(CORVANE_JVM_UNDER_ANOTHER_NAME, RTLD_NOW | iScope)) {}
+    explicit LoadedHelper(int iScope)
+        : m_pLibrary(dlopen(CORVANE_JVM_UNDER_ANOTHER_NAME, RTLD_NOW | iScope)) {}
     ~LoadedHelper() {
         if (m_pLibrary != nullptr) dlclose(m_pLibrary);
     }

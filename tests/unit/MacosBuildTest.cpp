@@ -90,7 +90,8 @@ struct AtRelease {
 };
 void PrintTo(const AtRelease& c, std::ostream* pOut) { *pOut << c.name; }
 
-using MacosAtCallsScope = corvane::test::SeamScope<corvane::capture::MacosAtCalls, corvane::capture::g_macosAtCalls>;
+using MacosAtCallsScope =
+    corvane::test::SeamScope<corvane::capture::MacosAtCalls, corvane::capture::g_macosAtCalls>;
 
 class MacosRelease : public ::testing::TestWithParam<AtRelease> {
 protected:
@@ -139,7 +140,9 @@ TEST_P(MacosRelease, TheCaptureFileIsCreatedInItsDirectoryAndItsNameRemoved) {
 
 INSTANTIATE_TEST_SUITE_P(Table, MacosRelease,
                          ::testing::Values(AtRelease{"before_10_10", false}, AtRelease{"from_10_10", true}),
-                         [](const ::testing::TestParamInfo<AtRelease>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<AtRelease>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Without openat, a directory whose path cannot be had (or is too long to join with the name)
 // fails the creation with the system's reason, and nothing is created.

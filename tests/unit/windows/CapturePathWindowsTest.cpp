@@ -1,6 +1,5 @@
 // The Windows capture file's generated name and its UTF-16 path.
 #include <gtest/gtest.h>
-
 #include <windows.h>
 
 #include <cerrno>
@@ -56,8 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"ends_in_two_dots", "\\s10..", "\\s10..tmp"},
         // A runtime that answers a whole path: its last part only, in the caller's directory.
         NameCase{"whole_path", "C:\\Users\\Jos\\AppData\\Local\\Temp\\s3ho.0", "\\s3ho.0tmp"},
-        NameCase{"forward_slashes", "/tmp/s1.", "\\s1.tmp"},
-        NameCase{"no_separator", "s7.", "\\s7.tmp"}),
+        NameCase{"forward_slashes", "/tmp/s1.", "\\s1.tmp"}, NameCase{"no_separator", "s7.", "\\s7.tmp"}),
     [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
 
 TEST(WindowsCaptureNameFailure, KeepsTheTextsOfNameGeneration) {
@@ -136,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"other_scripts", L"C:\\\u0422\u0435\u043c\u043f\\\u4e34\u65f6\\\u05d6\u05de\u05e0\u05d9",
                  L"C:\\\u0422\u0435\u043c\u043f\\\u4e34\u65f6\\\u05d6\u05de\u05e0\u05d9\\s10.tmp"},
         // A character beyond U+FFFF is its two UTF-16 halves, as the Java string holds it.
-        PathCase{"beyond_u_ffff", L"C:\\Temp\\\U0001F600-\U00010348", L"C:\\Temp\\\U0001F600-\U00010348\\s10.tmp"},
+        PathCase{"beyond_u_ffff", L"C:\\Temp\\\U0001F600-\U00010348",
+                 L"C:\\Temp\\\U0001F600-\U00010348\\s10.tmp"},
         PathCase{"trailing_separator", L"C:\\Temp\\", L"C:\\Temp\\s10.tmp"},
         PathCase{"forward_slashes", L"C:/Users/Jos\u00e9/Temp/", L"C:\\Users\\Jos\u00e9\\Temp\\s10.tmp"},
         PathCase{"dots", L"C:\\x\\..\\Temp\\.\\sub\\\\", L"C:\\Temp\\sub\\s10.tmp"},
@@ -146,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
         // (the prefix turns off the system's reading of '/', '.' and '..').
         PathCase{"long", L"C:\\" + kA + L"\\" + kB + L"\\" + kC + L"\\" + kD,
                  L"\\\\?\\C:\\" + kA + L"\\" + kB + L"\\" + kC + L"\\" + kD + L"\\s10.tmp"},
-        PathCase{"long_forward_slashes_and_dots", L"C:/" + kA + L"/./" + kB + L"/x/../" + kC + L"/" + kD + L"/",
+        PathCase{"long_forward_slashes_and_dots",
+                 L"C:/" + kA + L"/./" + kB + L"/x/../" + kC + L"/" + kD + L"/",
                  L"\\\\?\\C:\\" + kA + L"\\" + kB + L"\\" + kC + L"\\" + kD + L"\\s10.tmp"},
         PathCase{"long_unc", L"\\\\server\\share\\" + kA + L"\\" + kB + L"\\" + kC,
                  L"\\\\?\\UNC\\server\\share\\" + kA + L"\\" + kB + L"\\" + kC + L"\\s10.tmp"},

@@ -300,12 +300,16 @@ const std::wstring kLong(80, L'l');
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WindowsCaptureInto,
-    ::testing::Values(DirCase{"accented", {L"caf\u00e9-Jos\u00e9-M\u00fcller-Pe\u00f1a"}, false, false},
-                      DirCase{"other_scripts", {L"\u0422\u0435\u043c\u043f-\u4e34\u65f6-\u05d6\u05de\u05e0\u05d9"}, false, false},
-                      DirCase{"beyond_u_ffff", {L"\U0001F600-\U00010348"}, false, false},
-                      DirCase{"beyond_u_ffff_forward_slashes", {L"x", L"\U0001F600"}, true, false},
-                      DirCase{"beyond_max_path", {kLong, kLong, kLong, L"caf\u00e9-\U0001F600"}, false, true},
-                      DirCase{"beyond_max_path_forward_slashes", {kLong, kLong, kLong, L"caf\u00e9"}, true, true}),
+    ::testing::Values(
+        DirCase{"accented", {L"caf\u00e9-Jos\u00e9-M\u00fcller-Pe\u00f1a"}, false, false},
+        DirCase{"other_scripts",
+                {L"\u0422\u0435\u043c\u043f-\u4e34\u65f6-\u05d6\u05de\u05e0\u05d9"},
+                false,
+                false},
+        DirCase{"beyond_u_ffff", {L"\U0001F600-\U00010348"}, false, false},
+        DirCase{"beyond_u_ffff_forward_slashes", {L"x", L"\U0001F600"}, true, false},
+        DirCase{"beyond_max_path", {kLong, kLong, kLong, L"caf\u00e9-\U0001F600"}, false, true},
+        DirCase{"beyond_max_path_forward_slashes", {kLong, kLong, kLong, L"caf\u00e9"}, true, true}),
     [](const ::testing::TestParamInfo<DirCase>& info) { return std::string(info.param.name); });
 
 // Whether this process runs under Wine, which keeps no access list of its own for a file: it
@@ -360,8 +364,8 @@ ReadBack ReadBackFile(HANDLE hFile, const std::wstring& path) {
     PSID pOwner = nullptr;
     PACL pDacl = nullptr;
     PSECURITY_DESCRIPTOR pDescriptor = nullptr;
-    if (GetSecurityInfo(hFile, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &pOwner,
-                        nullptr, &pDacl, nullptr, &pDescriptor) == ERROR_SUCCESS) {
+    if (GetSecurityInfo(hFile, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                        &pOwner, nullptr, &pDacl, nullptr, &pDescriptor) == ERROR_SUCCESS) {
         sRead.byHandle = TrusteesOf(pDacl);
         sRead.owner = SidText(pOwner);
         LocalFree(pDescriptor);
@@ -383,8 +387,9 @@ struct DuringOwnerOnlyDump {
     static inline std::wstring s_path;
     static inline ReadBack s_read;
     static void Check() {
-        const HANDLE hFile = CreateFileW(s_path.c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                         nullptr, OPEN_EXISTING, 0, nullptr);
+        const HANDLE hFile =
+            CreateFileW(s_path.c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, 0, nullptr);
         s_read = ReadBackFile(hFile, s_path);
         if (hFile != INVALID_HANDLE_VALUE) CloseHandle(hFile);
     }
@@ -418,8 +423,9 @@ TEST_F(WindowsCapture, TheCaptureFileGrantsTheCurrentUserAlone) {
 
     // The check tells: a file created in the same directory without that security lets others in.
     const std::wstring plainPath = m_dir.wpath() + L"\\plain";
-    const HANDLE hPlain = CreateFileW(plainPath.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                      nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    const HANDLE hPlain = CreateFileW(plainPath.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                      FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, hPlain);
     const ReadBack sPlain = ReadBackFile(hPlain, plainPath);
     CloseHandle(hPlain);
@@ -478,7 +484,9 @@ TEST_F(WindowsCapture, ATakenNameIsPassedOver) {
     const RecordCreations created(seam);
     static int s_iCalls;
     s_iCalls = 0;
-    corvane::capture::g_captureIo.tmpnam = [](char*) -> char* { return const_cast<char*>(s_iCalls++ == 0 ? "\\s1." : "\\s2."); };
+    corvane::capture::g_captureIo.tmpnam = [](char*) -> char* {
+        return const_cast<char*>(s_iCalls++ == 0 ? "\\s1." : "\\s2.");
+    };
     EXPECT_NE(std::string::npos, Capture(m_dir.path()).find("end of dump"));
     ASSERT_EQ(2u, RecordCreations::s_paths.size());
     EXPECT_EQ(taken, RecordCreations::s_paths[0]);
@@ -540,7 +548,8 @@ TEST(WindowsCaptureKilled, AChildKilledDuringCapturesLeavesNothing) {
 
     for (DWORD dwIntoPrintMs : {0u, 40u, 150u}) {
         PROCESS_INFORMATION sChild{};
-        ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &sStartup, &sChild));
+        ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                   &sStartup, &sChild));
         // Until its first capture file is there (a Wine process starts in far less than a minute).
         const ULONGLONG ullStart = GetTickCount64();
         while (dir.Entries().empty() && GetTickCount64() - ullStart < 60000 &&
@@ -557,7 +566,8 @@ TEST(WindowsCaptureKilled, AChildKilledDuringCapturesLeavesNothing) {
         // The system removes it as the process ends; given a few seconds, one-sided.
         const ULONGLONG ullKilled = GetTickCount64();
         while (!dir.Entries().empty() && GetTickCount64() - ullKilled < 10000) Sleep(10);
-        EXPECT_EQ(std::vector<std::wstring>{}, dir.Entries()) << "killed " << dwIntoPrintMs << " ms into a print";
+        EXPECT_EQ(std::vector<std::wstring>{}, dir.Entries())
+            << "killed " << dwIntoPrintMs << " ms into a print";
     }
     SetEnvironmentVariableW(kChildDirVariable, nullptr);
     CloseHandle(hNull);
