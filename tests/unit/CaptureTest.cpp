@@ -694,6 +694,7 @@ struct ExecutorCase {
     const char* name;
     StandInJvm::Executor executor;
 };
+void PrintTo(const ExecutorCase& c, std::ostream* os) { *os << c.name; }
 class ManagementExecutor : public CaptureFromManagement, public ::testing::WithParamInterface<ExecutorCase> {};
 
 TEST_P(ManagementExecutor, AnExecutorThatFailsSendsTheCaptureOn) {

@@ -36,6 +36,10 @@ TEST(JvmLookUp, AJvmInTheGlobalScopeIsFoundWhateverItsFileIsCalled) {
 
 // A library loaded into a scope of its own is found only by the JVM's usual names.
 TEST(JvmLookUp, ALibraryInAScopeOfItsOwnIsNotTakenForTheJvm) {
+    if (dlsym(RTLD_DEFAULT, "JVM_GetManagement") != nullptr) {
+        // dlclose need not unload (valgrind keeps every library): the earlier global load stays.
+        GTEST_SKIP() << "an earlier load of the helper is still in the global scope";
+    }
     const LoadedHelper helper(RTLD_LOCAL);
     ASSERT_NE(nullptr, helper.get()) << dlerror();
     EXPECT_EQ(nullptr, ResolveJvmExports().getManagement);

@@ -14,6 +14,8 @@ struct VersionCase {
     VmRelease release;
 };
 
+void PrintTo(const VersionCase& c, std::ostream* os) { *os << (c.text == nullptr ? "<null>" : c.text); }
+
 class VmVersionText : public ::testing::TestWithParam<VersionCase> {};
 
 TEST_P(VmVersionText, GivesTheLeadingRelease) {
