@@ -42,6 +42,12 @@ inline jmethodID GetStaticMethod(JNIEnv* pEnv, jclass jcClass, const char* pName
     return Checked(pEnv, pEnv->GetStaticMethodID(jcClass, pName, pSignature));
 }
 
+// An instance field of jcClass by name and JNI signature.
+inline jfieldID GetField(JNIEnv* pEnv, jclass jcClass, const char* pName, const char* pSignature) {
+    if (jcClass == nullptr) return nullptr;
+    return Checked(pEnv, pEnv->GetFieldID(jcClass, pName, pSignature));
+}
+
 // Calls an instance method that answers an object (a local reference).
 template <typename... Args>
 jobject CallObjectMethod(JNIEnv* pEnv, jobject joTarget, jmethodID jmMethod, Args... args) {
@@ -54,6 +60,27 @@ template <typename... Args>
 jobject CallStaticObjectMethod(JNIEnv* pEnv, jclass jcClass, jmethodID jmMethod, Args... args) {
     if (jcClass == nullptr || jmMethod == nullptr) return nullptr;
     return Checked(pEnv, pEnv->CallStaticObjectMethod(jcClass, jmMethod, args...));
+}
+
+// Calls an instance method that answers a long into *pjlResult; false (and *pjlResult left as
+// it was) where the JVM threw (the exception is cleared), or the target or method is null.
+template <typename... Args>
+bool CallLongMethod(JNIEnv* pEnv, jobject joTarget, jmethodID jmMethod, jlong* pjlResult, Args... args) {
+    if (joTarget == nullptr || jmMethod == nullptr) return false;
+    const jlong jlResult = pEnv->CallLongMethod(joTarget, jmMethod, args...);
+    if (ClearException(pEnv)) return false;
+    *pjlResult = jlResult;
+    return true;
+}
+
+// Calls a static method that answers an int into *pjiResult; false as CallLongMethod.
+template <typename... Args>
+bool CallStaticIntMethod(JNIEnv* pEnv, jclass jcClass, jmethodID jmMethod, jint* pjiResult, Args... args) {
+    if (jcClass == nullptr || jmMethod == nullptr) return false;
+    const jint jiResult = pEnv->CallStaticIntMethod(jcClass, jmMethod, args...);
+    if (ClearException(pEnv)) return false;
+    *pjiResult = jiResult;
+    return true;
 }
 
 // A new object of jcClass made by its constructor jmConstructor (a local reference).

@@ -19,7 +19,7 @@
 #include "capture/CaptureTexts.h"
 #include "capture/ConsoleSwitch.h"
 #include "capture/ConsoleText.h"
-#include "capture/VirtualThreadDump.h"
+#include "capture/virtual/WithVirtualThreads.h"
 
 namespace corvane::capture {
 
@@ -95,7 +95,7 @@ CaptureAnswer FailToConsole(JNIEnv* pEnv, const char* pText) { return CaptureAns
 
 CaptureAnswer CaptureWithFile(JNIEnv* pEnv, jstring jstrReturn, CaptureFile& file) {
     if (const jstring jstrPrint = jvm::ThreadPrint(pEnv)) {
-        const jstring jstrDump = WithUnlistedThreads(pEnv, jstrPrint, file);
+        const jstring jstrDump = WithVirtualThreads(pEnv, jstrPrint);
         file.Remove();
         return CaptureAnswer{jstrDump, false};
     }

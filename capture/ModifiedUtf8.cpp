@@ -1,7 +1,6 @@
 #include "capture/ModifiedUtf8.h"
 
 #include <cstdint>
-#include <initializer_list>
 
 namespace corvane::capture {
 namespace {
@@ -36,29 +35,6 @@ bool ModifiedUtf8ToUtf8(const char* pModified, char* pOut) {
     }
     *pTo = 0;
     return true;
-}
-
-void AppendAsModifiedUtf8(const char* pUtf8, std::size_t uLength, std::string* pOut) {
-    const auto* p = reinterpret_cast<const unsigned char*>(pUtf8);
-    const unsigned char* const pEnd = p + uLength;
-    while (p != pEnd) {
-        if (*p == 0) {
-            pOut->append("\xC0\x80");
-            ++p;
-        } else if ((*p & 0xF8) == 0xF0 && pEnd - p >= 4) {
-            const std::uint32_t uCode =
-                ((p[0] & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
-            const std::uint32_t uOffset = uCode - 0x10000u;
-            for (const std::uint32_t uHalf : {0xD800u | (uOffset >> 10), 0xDC00u | (uOffset & 0x3FFu)}) {
-                pOut->push_back(static_cast<char>(0xE0 | (uHalf >> 12)));
-                pOut->push_back(static_cast<char>(0x80 | ((uHalf >> 6) & 0x3F)));
-                pOut->push_back(static_cast<char>(0x80 | (uHalf & 0x3F)));
-            }
-            p += 4;
-        } else {
-            pOut->push_back(static_cast<char>(*p++));
-        }
-    }
 }
 
 }  // namespace corvane::capture

@@ -4,9 +4,6 @@
 // before it can be opened.
 #pragma once
 
-#include <cstddef>
-#include <string>
-
 namespace corvane::capture {
 
 // Converts pModified into standard UTF-8 at pOut, which holds at least strlen(pModified) + 1
@@ -14,10 +11,5 @@ namespace corvane::capture {
 // character; everything else is copied as it is. Answers false for text holding U+0000,
 // which no path can contain.
 bool ModifiedUtf8ToUtf8(const char* pModified, char* pOut);
-
-// Appends the standard UTF-8 text pUtf8[0, uLength) to *pOut in modified UTF-8, the form
-// NewStringUTF takes: U+0000 becomes C0 80 and a four-byte character its two UTF-16 halves of
-// three bytes each. Other bytes are copied as they are (the text is expected to be valid).
-void AppendAsModifiedUtf8(const char* pUtf8, std::size_t uLength, std::string* pOut);
 
 }  // namespace corvane::capture

@@ -19,7 +19,6 @@ corvane_packages=(
     valgrind
     clang
     libclang-rt-14-dev
-    nlohmann-json3-dev
 )
 
 # The cross compilers and user-mode emulators of the emulated macOS and Solaris presets

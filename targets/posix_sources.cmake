@@ -1,8 +1,9 @@
 # Sources every POSIX build (Linux, macOS, Solaris) shares: the load hook and process-wide
-# values, the JVM services, the capture with its directory and the reading of the JVM's file
-# dump, and the process metrics. Each build's target.cmake adds its own back-ends;
+# values, the JVM services, the capture with its directory and the virtual threads it adds, and
+# the process metrics. Each build's target.cmake adds its own back-ends;
 # CORVANE_FULL_SET_SOURCES are the natives of the full set that the Solaris set lacks or
 # answers with 0 (Linux and macOS), tested by CORVANE_FULL_SET_UNIT_TESTS (under tests/unit/).
+include(${CMAKE_CURRENT_LIST_DIR}/virtual_sources.cmake)
 set(CORVANE_POSIX_SOURCES
   bridge/Corvane_posix.cpp
   bridge/JvmHost.cpp
@@ -14,12 +15,10 @@ set(CORVANE_POSIX_SOURCES
   capture/CaptureInDirectory_posix.cpp
   capture/CaptureIo_posix.cpp
   capture/ConsoleText.cpp
-  capture/DescriptorStream.cpp
-  capture/VirtualThreadDump.cpp
   capture/Flush_posix.cpp
   capture/ModifiedUtf8.cpp
   capture/StackDumpPath.cpp
-  capture/VirtualThreads.cpp
+  ${CORVANE_VIRTUAL_THREAD_SOURCES}
   metrics/ProcessMetrics_posix.cpp
 )
 set(CORVANE_FULL_SET_SOURCES

@@ -6,7 +6,6 @@ include(${CMAKE_CURRENT_LIST_DIR}/sources.cmake)
 list(TRANSFORM CORVANE_SOLARIS_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/ OUTPUT_VARIABLE solaris_set_sources)
 add_library(corvane_solaris_set_x64 SHARED ${solaris_set_sources})
 target_include_directories(corvane_solaris_set_x64 PRIVATE ${CMAKE_SOURCE_DIR} ${JAVA_INCLUDE_PATH} ${JAVA_INCLUDE_PATH2})
-target_include_directories(corvane_solaris_set_x64 SYSTEM PRIVATE ${CORVANE_NLOHMANN_INCLUDE})
 target_compile_definitions(corvane_solaris_set_x64 PRIVATE CORVANE_SOLARIS)
 include(${CMAKE_SOURCE_DIR}/targets/elf_library.cmake)
 corvane_link_elf_library(corvane_solaris_set_x64 libCorvane.solaris-set.so

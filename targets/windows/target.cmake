@@ -4,6 +4,7 @@ set(CORVANE_JNI_INCLUDES ${CMAKE_SOURCE_DIR}/jni/windows ${JAVA_INCLUDE_PATH})
 enable_language(RC)  # the version resource (windres, CMAKE_RC_COMPILER of the toolchain)
 set(CORVANE_DEFINES CORVANE_WINDOWS WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 set(CORVANE_EXPORT_TOOL objdump-pe)
+include(${CMAKE_SOURCE_DIR}/targets/virtual_sources.cmake)
 set(CORVANE_SOURCES
   bridge/Corvane_windows.cpp
   bridge/GcSwitch.cpp
@@ -20,13 +21,11 @@ set(CORVANE_SOURCES
   capture/CapturePath_windows.cpp
   capture/ConsoleSwitch_windows.cpp
   capture/ConsoleText.cpp
-  capture/DescriptorStream.cpp
   capture/Flush_windows.cpp
   capture/ModifiedUtf8.cpp
   capture/OwnerOnly_windows.cpp
   capture/StackDumpPath.cpp
-  capture/VirtualThreadDump.cpp
-  capture/VirtualThreads.cpp
+  ${CORVANE_VIRTUAL_THREAD_SOURCES}
   capture/NoWriterWait.cpp
   metrics/Globals.cpp
   metrics/windows/CpuUsage_windows.cpp
@@ -40,7 +39,7 @@ set(CORVANE_TEST_ONLY_SOURCES)
 set(CORVANE_UNIT_TESTS
   JniUtilTest.cpp
   PerfDataWalkTest.cpp
-  VirtualThreadsTest.cpp
+  ${CORVANE_VIRTUAL_THREAD_UNIT_TESTS}
   windows/CapturePathWindowsTest.cpp
   windows/CaptureWindowsTest.cpp
   windows/CpuUsageWindowsTest.cpp

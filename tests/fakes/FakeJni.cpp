@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace corvane::test {
 
@@ -37,7 +38,25 @@ void FakeJvmpi::Reset() {
 
 FakeJavaVm::FakeJavaVm(JVMPI_Interface* pOffered) : m_pOffered(pOffered) {
     m_table.GetEnv = &GetEnv;
+    m_table.AttachCurrentThreadAsDaemon = &AttachCurrentThreadAsDaemon;
+    m_table.DetachCurrentThread = &DetachCurrentThread;
     m_vm.functions = &m_table;
+}
+
+// Any thread gets the one JNIEnv: the library's attached thread runs while the caller waits.
+jint JNICALL FakeJavaVm::AttachCurrentThreadAsDaemon(JavaVM* pVm, void** ppEnv, void* pArgs) {
+    auto* pSelf = reinterpret_cast<FakeJavaVm*>(pVm);
+    if (pSelf->refuseAttach || pSelf->m_pEnv == nullptr) return JNI_ERR;
+    const auto* pAttachArgs = static_cast<const JavaVMAttachArgs*>(pArgs);
+    pSelf->attachedName = pAttachArgs != nullptr && pAttachArgs->name != nullptr ? pAttachArgs->name : "";
+    ++pSelf->attaches;
+    *ppEnv = pSelf->m_pEnv;
+    return JNI_OK;
+}
+
+jint JNICALL FakeJavaVm::DetachCurrentThread(JavaVM* pVm) {
+    ++reinterpret_cast<FakeJavaVm*>(pVm)->detaches;
+    return JNI_OK;
 }
 
 jint JNICALL FakeJavaVm::GetEnv(JavaVM* pVm, void** ppEnv, jint jiVersion) {
@@ -78,7 +97,18 @@ FakeEnv::FakeEnv() {
     m_table.FindClass = &FindClass;
     m_table.GetStringLength = &GetStringLength;
     m_table.GetStringUTFRegion = &GetStringUTFRegion;
+    m_table.GetVersion = &GetVersion;
+    m_table.GetFieldID = &GetFieldID;
+    m_table.GetObjectField = &GetObjectField;
+    m_table.GetIntField = &GetIntField;
+    m_table.CallLongMethodV = &CallLongMethodV;
+    m_table.CallStaticIntMethodV = &CallStaticIntMethodV;
+    m_table.IsInstanceOf = &IsInstanceOf;
+    m_table.IsSameObject = &IsSameObject;
+    m_table.GetArrayLength = &GetArrayLength;
+    m_table.GetObjectArrayElement = &GetObjectArrayElement;
     m_table.GetStringRegion = &GetStringRegion;
+    m_table.EnsureLocalCapacity = &EnsureLocalCapacity;
     m_link.env.functions = &m_table;
     m_link.pSelf = this;
     m_vm.Attach(env());
@@ -95,6 +125,7 @@ jstring FakeEnv::NewStringOfUnits(const std::u16string& units) {
 }
 
 const std::u16string* FakeEnv::UnitsOf(jstring jstr) const {
+    if (const Obj* pObj = ObjOf(jstr)) return &pObj->text;
     for (const std::u16string& units : m_unitStrings) {
         if (reinterpret_cast<const void*>(&units) == reinterpret_cast<const void*>(jstr)) return &units;
     }
@@ -103,6 +134,7 @@ const std::u16string* FakeEnv::UnitsOf(jstring jstr) const {
 
 std::string FakeEnv::TextOf(jstring jstr) const {
     if (jstr == nullptr) return "<null>";
+    if (const Obj* pObj = ObjOf(jstr)) return Utf8Of(pObj->text);
     return *reinterpret_cast<const std::string*>(jstr);
 }
 
@@ -133,14 +165,26 @@ jint JNICALL FakeEnv::PushLocalFrame(JNIEnv*, jint) { return 0; }
 
 jobject JNICALL FakeEnv::PopLocalFrame(JNIEnv*, jobject joResult) { return joResult; }
 
-// UTF-16 units are kept as standard UTF-8 (a pair as one four-byte character, a lone half in
-// three bytes), so tests compare plain UTF-8 texts.
+// UTF-16 units are kept as they are; TextOf shows them as standard UTF-8.
 jstring JNICALL FakeEnv::NewStringUtf16(JNIEnv* pEnv, const jchar* pUnits, jsize jiLength) {
+    FakeEnv* pSelf = Self(pEnv);
+    if (pSelf->failNewString > 0) {
+        --pSelf->failNewString;
+        pSelf->Raise();
+        return nullptr;
+    }
+    return static_cast<jstring>(pSelf->TextObj(
+        std::u16string(reinterpret_cast<const char16_t*>(pUnits), static_cast<std::size_t>(jiLength))));
+}
+
+// A pair as one four-byte character, a lone half in three bytes.
+std::string Utf8Of(const std::u16string& units) {
     std::string text;
-    for (jsize i = 0; i < jiLength; ++i) {
-        std::uint32_t u = pUnits[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < jiLength && pUnits[i + 1] >= 0xDC00 && pUnits[i + 1] <= 0xDFFF) {
-            u = 0x10000 + ((u - 0xD800) << 10) + (pUnits[++i] - 0xDC00u);
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        std::uint32_t u = units[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF) {
+            u = 0x10000 + ((u - 0xD800) << 10) + (units[++i] - 0xDC00u);
         }
         if (u < 0x80) {
             text += static_cast<char>(u);
@@ -158,7 +202,7 @@ jstring JNICALL FakeEnv::NewStringUtf16(JNIEnv* pEnv, const jchar* pUnits, jsize
             text += static_cast<char>(0x80 | (u & 0x3F));
         }
     }
-    return Self(pEnv)->NewString(text);
+    return text;
 }
 
 namespace {
@@ -175,6 +219,77 @@ bool Is(const char* pName, const char* pSignature, const char* pWantedName, cons
 }
 }  // namespace
 
+namespace {
+
+// The fake world's classes, methods and fields: a member's ID is its entry's address.
+struct Member {
+    const char* pOwner;
+    const char* pName;
+    const char* pSignature;
+};
+enum MemberIndexes {
+    kRoot,
+    kThreads,
+    kChildren,
+    kToArray,
+    kCarrier,
+    kThreadId,
+    kGetName,
+    kGetState,
+    kGetStackTrace,
+    kEnumName,
+    kGetBlocker,
+    kGetClass,
+    kClassName,
+    kIdentityHash,
+    kDeclaringClass,
+    kMethodName,
+    kFileName,
+    kLineNumber,
+    kModuleName,
+    kModuleVersion,
+    kMemberCount
+};
+constexpr Member kMembers[kMemberCount] = {
+    {"jdk/internal/vm/ThreadContainers", "root", "()Ljdk/internal/vm/ThreadContainer;"},
+    {"jdk/internal/vm/ThreadContainer", "threads", "()Ljava/util/stream/Stream;"},
+    {"jdk/internal/vm/ThreadContainer", "children", "()Ljava/util/stream/Stream;"},
+    {"java/util/stream/Stream", "toArray", "()[Ljava/lang/Object;"},
+    {"java/lang/VirtualThread", "carrierThread", "Ljava/lang/Thread;"},
+    {"java/lang/Thread", "threadId", "()J"},
+    {"java/lang/Thread", "getName", "()Ljava/lang/String;"},
+    {"java/lang/Thread", "getState", "()Ljava/lang/Thread$State;"},
+    {"java/lang/Thread", "getStackTrace", "()[Ljava/lang/StackTraceElement;"},
+    {"java/lang/Enum", "name", "()Ljava/lang/String;"},
+    {"java/util/concurrent/locks/LockSupport", "getBlocker", "(Ljava/lang/Thread;)Ljava/lang/Object;"},
+    {"java/lang/Object", "getClass", "()Ljava/lang/Class;"},
+    {"java/lang/Class", "getName", "()Ljava/lang/String;"},
+    {"java/lang/System", "identityHashCode", "(Ljava/lang/Object;)I"},
+    {"java/lang/StackTraceElement", "declaringClass", "Ljava/lang/String;"},
+    {"java/lang/StackTraceElement", "methodName", "Ljava/lang/String;"},
+    {"java/lang/StackTraceElement", "fileName", "Ljava/lang/String;"},
+    {"java/lang/StackTraceElement", "lineNumber", "I"},
+    {"java/lang/StackTraceElement", "moduleName", "Ljava/lang/String;"},
+    {"java/lang/StackTraceElement", "moduleVersion", "Ljava/lang/String;"},
+};
+
+bool IsWorldClass(const char* pName) {
+    for (const Member& member : kMembers) {
+        if (std::strcmp(member.pOwner, pName) == 0) return true;
+    }
+    return false;
+}
+
+int MemberIndex(const void* pId) {
+    for (int i = 0; i < kMemberCount; ++i) {
+        if (pId == &kMembers[i]) return i;
+    }
+    return -1;
+}
+
+jobject NullOr(bool bPresent, jobject jo) { return bPresent ? jo : nullptr; }
+}  // namespace
+
 bool FakeEnv::Failing() {
     if (!failCalls) return false;
     Raise();
@@ -183,17 +298,19 @@ bool FakeEnv::Failing() {
 
 jclass JNICALL FakeEnv::GetObjectClass(JNIEnv*, jobject) { return reinterpret_cast<jclass>(&g_stringClass); }
 
-jmethodID JNICALL FakeEnv::GetMethodID(JNIEnv* pEnv, jclass, const char* pName, const char* pSignature) {
+jmethodID JNICALL FakeEnv::GetMethodID(JNIEnv* pEnv, jclass jc, const char* pName, const char* pSignature) {
     if (Self(pEnv)->Failing()) return nullptr;
+    if (Self(pEnv)->ObjOf(jc) != nullptr) return Self(pEnv)->WorldMember(jc, pName, pSignature);
     if (Is(pName, pSignature, "concat", "(Ljava/lang/String;)Ljava/lang/String;")) return MethodOf(g_concat);
     if (Is(pName, pSignature, "<init>", "(Ljava/lang/String;)V")) return MethodOf(g_stringInit);
     Self(pEnv)->Raise();  // NoSuchMethodError
     return nullptr;
 }
 
-jmethodID JNICALL FakeEnv::GetStaticMethodID(JNIEnv* pEnv, jclass, const char* pName,
+jmethodID JNICALL FakeEnv::GetStaticMethodID(JNIEnv* pEnv, jclass jc, const char* pName,
                                              const char* pSignature) {
     if (Self(pEnv)->Failing()) return nullptr;
+    if (Self(pEnv)->ObjOf(jc) != nullptr) return Self(pEnv)->WorldMember(jc, pName, pSignature);
     if (Is(pName, pSignature, "valueOf", "(Ljava/lang/Object;)Ljava/lang/String;"))
         return MethodOf(g_valueOf);
     if (Is(pName, pSignature, "getSavedProperty", "(Ljava/lang/String;)Ljava/lang/String;"))
@@ -204,7 +321,9 @@ jmethodID JNICALL FakeEnv::GetStaticMethodID(JNIEnv* pEnv, jclass, const char* p
 
 jobject JNICALL FakeEnv::CallObjectMethodV(JNIEnv* pEnv, jobject jo, jmethodID jm, va_list args) {
     FakeEnv* pSelf = Self(pEnv);
-    if (pSelf->Failing() || jm != MethodOf(g_concat)) return nullptr;
+    if (pSelf->Failing()) return nullptr;
+    if (const int iMember = MemberIndex(jm); iMember >= 0) return pSelf->CallWorld(iMember, jo, args);
+    if (jm != MethodOf(g_concat)) return nullptr;
     const auto jstrOther = va_arg(args, jstring);
     return pSelf->NewString(pSelf->TextOf(static_cast<jstring>(jo)) + pSelf->TextOf(jstrOther));
 }
@@ -217,6 +336,7 @@ jobject JNICALL FakeEnv::CallStaticObjectMethodV(JNIEnv* pEnv, jclass, jmethodID
         const bool bVersion = pSelf->TextOf(va_arg(args, jstring)) == "java.vm.version";
         return bVersion ? pSelf->NewString(pSelf->vmVersion) : nullptr;
     }
+    if (const int iMember = MemberIndex(jm); iMember >= 0) return pSelf->CallWorld(iMember, nullptr, args);
     if (jm != MethodOf(g_valueOf)) return nullptr;
     return pSelf->NewString(pSelf->TextOf(va_arg(args, jstring)));
 }
@@ -251,7 +371,7 @@ jint JNICALL FakeEnv::GetJavaVM(JNIEnv* pEnv, JavaVM** ppVm) {
     return JNI_OK;
 }
 
-void JNICALL FakeEnv::DeleteLocalRef(JNIEnv*, jobject) {}
+void JNICALL FakeEnv::DeleteLocalRef(JNIEnv* pEnv, jobject jo) { Self(pEnv)->deletedLocalRefs.push_back(jo); }
 
 void FakeEnv::Raise() {
     exceptionPending = true;
@@ -261,10 +381,14 @@ void FakeEnv::Raise() {
 // No Java classes but java.lang.String and jdk.internal.misc.VM in this JVM: other lookups fail with
 // NoClassDefFoundError, as in a JVM started without the management modules.
 jclass JNICALL FakeEnv::FindClass(JNIEnv* pEnv, const char* pName) {
-    if (Self(pEnv)->Failing()) return nullptr;
+    FakeEnv* pSelf = Self(pEnv);
+    if (pSelf->Failing()) return nullptr;
     if (std::strcmp(pName, "java/lang/String") == 0) return reinterpret_cast<jclass>(&g_stringClass);
     if (std::strcmp(pName, "jdk/internal/misc/VM") == 0 && !Self(pEnv)->vmVersion.empty()) {
         return reinterpret_cast<jclass>(&g_vmClass);
+    }
+    if (pSelf->java.present && pSelf->java.missing != pName && IsWorldClass(pName)) {
+        return static_cast<jclass>(pSelf->ClassObj(pName));
     }
     Self(pEnv)->Raise();
     return nullptr;
@@ -323,6 +447,213 @@ std::string ModifiedUtf8Of(const std::string& text) {
         }
     }
     return out;
+}
+
+}  // namespace corvane::test
+
+namespace corvane::test {
+
+FakeEnv::Obj* FakeEnv::ObjOf(const void* p) const {
+    if (p == nullptr || m_objAddresses.count(p) == 0) return nullptr;
+    return const_cast<Obj*>(static_cast<const Obj*>(p));
+}
+
+jobject FakeEnv::NewObj(Obj obj) {
+    m_objs.push_back(std::move(obj));
+    m_objAddresses.insert(&m_objs.back());
+    return reinterpret_cast<jobject>(&m_objs.back());
+}
+
+jobject FakeEnv::ClassObj(const std::string& name) {
+    auto it = m_classes.find(name);
+    if (it != m_classes.end()) return it->second;
+    Obj obj{Obj::Kind::kClass};
+    obj.className = name;
+    return m_classes[name] = NewObj(std::move(obj));
+}
+
+jobject FakeEnv::ThreadObj(int iThread) {
+    auto it = m_threadObjs.find(iThread);
+    if (it != m_threadObjs.end()) return it->second;
+    return m_threadObjs[iThread] = NewObj(Obj{Obj::Kind::kThread, iThread});
+}
+
+jobject FakeEnv::ContainerObj(int iContainer) {
+    auto it = m_containerObjs.find(iContainer);
+    if (it != m_containerObjs.end()) return it->second;
+    return m_containerObjs[iContainer] = NewObj(Obj{Obj::Kind::kContainer, iContainer});
+}
+
+jobject FakeEnv::TextObj(const std::u16string& text) {
+    Obj obj{Obj::Kind::kText};
+    obj.text = text;
+    return NewObj(std::move(obj));
+}
+
+jmethodID FakeEnv::WorldMember(jclass jc, const char* pName, const char* pSignature) {
+    const Obj* pClass = ObjOf(jc);
+    for (const Member& member : kMembers) {
+        if (pClass->className == member.pOwner && std::strcmp(member.pName, pName) == 0 &&
+            std::strcmp(member.pSignature, pSignature) == 0 && java.missing != pName) {
+            return reinterpret_cast<jmethodID>(const_cast<Member*>(&member));
+        }
+    }
+    Raise();  // NoSuchMethodError, NoSuchFieldError
+    return nullptr;
+}
+
+jobject FakeEnv::CallWorld(int iMember, jobject jo, va_list args) {
+    Obj* pObj = ObjOf(jo);
+    switch (iMember) {
+        case kRoot:
+            return ContainerObj(0);
+        case kThreads:
+        case kChildren: {
+            const FakeContainer& container = java.containers.at(static_cast<std::size_t>(pObj->a));
+            if (iMember == kThreads && container.threadsThrow) {
+                Raise();
+                return nullptr;
+            }
+            Obj stream{Obj::Kind::kArray};
+            if (iMember == kThreads) {
+                for (const int iThread : container.threads) stream.elements.push_back(ThreadObj(iThread));
+            } else {
+                for (const int iChild : container.children) stream.elements.push_back(ContainerObj(iChild));
+            }
+            return NewObj(std::move(stream));
+        }
+        case kToArray: {
+            Obj array{Obj::Kind::kArray};
+            array.elements = pObj->elements;
+            return NewObj(std::move(array));
+        }
+        case kGetName:
+            return TextObj(java.threads.at(static_cast<std::size_t>(pObj->a)).name);
+        case kGetState:
+            return NewObj(Obj{Obj::Kind::kState, pObj->a});
+        case kEnumName:
+            return TextObj(java.threads.at(static_cast<std::size_t>(pObj->a)).state);
+        case kGetStackTrace: {
+            ++java.stackTraces;
+            const FakeThread& thread = java.threads.at(static_cast<std::size_t>(pObj->a));
+            if (thread.stackThrows) {
+                Raise();
+                return nullptr;
+            }
+            Obj array{Obj::Kind::kArray};
+            for (std::size_t i = 0; i < thread.frames.size(); ++i) {
+                array.elements.push_back(NewObj(Obj{Obj::Kind::kElement, pObj->a, static_cast<int>(i)}));
+            }
+            return NewObj(std::move(array));
+        }
+        case kGetBlocker: {
+            const Obj* pThread = ObjOf(va_arg(args, jobject));
+            const FakeThread& thread = java.threads.at(static_cast<std::size_t>(pThread->a));
+            return NullOr(thread.blockerClass.has_value(), NewObj(Obj{Obj::Kind::kBlocker, pThread->a}));
+        }
+        case kGetClass:
+            return NewObj(Obj{Obj::Kind::kBlockerClass, pObj->a});
+        case kClassName:
+            return TextObj(*java.threads.at(static_cast<std::size_t>(pObj->a)).blockerClass);
+        default:
+            Raise();
+            return nullptr;
+    }
+}
+
+jint JNICALL FakeEnv::GetVersion(JNIEnv* pEnv) { return Self(pEnv)->version; }
+
+jfieldID JNICALL FakeEnv::GetFieldID(JNIEnv* pEnv, jclass jc, const char* pName, const char* pSignature) {
+    FakeEnv* pSelf = Self(pEnv);
+    if (pSelf->Failing()) return nullptr;
+    if (pSelf->ObjOf(jc) == nullptr) {
+        pSelf->Raise();
+        return nullptr;
+    }
+    return reinterpret_cast<jfieldID>(pSelf->WorldMember(jc, pName, pSignature));
+}
+
+jobject JNICALL FakeEnv::GetObjectField(JNIEnv* pEnv, jobject jo, jfieldID jf) {
+    FakeEnv* pSelf = Self(pEnv);
+    const Obj* pObj = pSelf->ObjOf(jo);
+    const int iMember = MemberIndex(jf);
+    if (iMember == kCarrier) {
+        const FakeThread& thread = pSelf->java.threads.at(static_cast<std::size_t>(pObj->a));
+        const bool bFirst = pSelf->m_carrierReads[pObj->a]++ == 0;
+        const int iCarrier = bFirst || thread.carrierLater == -2 ? thread.carrier : thread.carrierLater;
+        return iCarrier < 0 ? nullptr : pSelf->ThreadObj(iCarrier);
+    }
+    const FakeFrame& frame = pSelf->java.threads.at(static_cast<std::size_t>(pObj->a))
+                                 .frames.at(static_cast<std::size_t>(pObj->b));
+    switch (iMember) {
+        case kDeclaringClass:
+            return pSelf->TextObj(frame.className);
+        case kMethodName:
+            return pSelf->TextObj(frame.methodName);
+        case kFileName:
+            return frame.fileName ? pSelf->TextObj(*frame.fileName) : nullptr;
+        case kModuleName:
+            return frame.moduleName ? pSelf->TextObj(*frame.moduleName) : nullptr;
+        case kModuleVersion:
+            return frame.moduleVersion ? pSelf->TextObj(*frame.moduleVersion) : nullptr;
+        default:
+            return nullptr;
+    }
+}
+
+jint JNICALL FakeEnv::GetIntField(JNIEnv* pEnv, jobject jo, jfieldID) {
+    FakeEnv* pSelf = Self(pEnv);
+    const Obj* pObj = pSelf->ObjOf(jo);
+    return pSelf->java.threads.at(static_cast<std::size_t>(pObj->a))
+        .frames.at(static_cast<std::size_t>(pObj->b))
+        .line;
+}
+
+jlong JNICALL FakeEnv::CallLongMethodV(JNIEnv* pEnv, jobject jo, jmethodID, va_list) {
+    FakeEnv* pSelf = Self(pEnv);
+    if (pSelf->Failing()) return 0;
+    return pSelf->java.threads.at(static_cast<std::size_t>(pSelf->ObjOf(jo)->a)).id;
+}
+
+jint JNICALL FakeEnv::CallStaticIntMethodV(JNIEnv* pEnv, jclass, jmethodID, va_list args) {
+    FakeEnv* pSelf = Self(pEnv);
+    if (pSelf->Failing()) return 0;
+    const Obj* pBlocker = pSelf->ObjOf(va_arg(args, jobject));
+    return pSelf->java.threads.at(static_cast<std::size_t>(pBlocker->a)).blockerHash;
+}
+
+jboolean JNICALL FakeEnv::IsInstanceOf(JNIEnv* pEnv, jobject jo, jclass jc) {
+    FakeEnv* pSelf = Self(pEnv);
+    const Obj* pObj = pSelf->ObjOf(jo);
+    const Obj* pClass = pSelf->ObjOf(jc);
+    if (pClass == nullptr) return pObj == nullptr ? JNI_TRUE : JNI_FALSE;  // java.lang.String
+    if (pObj == nullptr || pObj->kind != Obj::Kind::kThread ||
+        pClass->className != "java/lang/VirtualThread") {
+        return JNI_FALSE;
+    }
+    return pSelf->java.threads.at(static_cast<std::size_t>(pObj->a)).isVirtual ? JNI_TRUE : JNI_FALSE;
+}
+
+jboolean JNICALL FakeEnv::IsSameObject(JNIEnv*, jobject joA, jobject joB) {
+    return joA == joB ? JNI_TRUE : JNI_FALSE;
+}
+
+jsize JNICALL FakeEnv::GetArrayLength(JNIEnv* pEnv, jarray ja) {
+    if (const Obj* pObj = Self(pEnv)->ObjOf(ja)) return static_cast<jsize>(pObj->elements.size());
+    return static_cast<jsize>(reinterpret_cast<const std::vector<jobject>*>(ja)->size());
+}
+
+jobject JNICALL FakeEnv::GetObjectArrayElement(JNIEnv* pEnv, jobjectArray ja, jsize jiIndex) {
+    if (const Obj* pObj = Self(pEnv)->ObjOf(ja)) return pObj->elements.at(static_cast<std::size_t>(jiIndex));
+    return reinterpret_cast<const std::vector<jobject>*>(ja)->at(static_cast<std::size_t>(jiIndex));
+}
+
+
+jint JNICALL FakeEnv::EnsureLocalCapacity(JNIEnv* pEnv, jint) {
+    FakeEnv* pSelf = Self(pEnv);
+    if (!pSelf->failEnsureLocalCapacity) return JNI_OK;
+    pSelf->Raise();
+    return JNI_ENOMEM;
 }
 
 }  // namespace corvane::test

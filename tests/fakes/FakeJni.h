@@ -6,7 +6,10 @@
 
 #include <cstdarg>
 #include <deque>
+#include <map>
+#include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "jni/jvmpi.h"
@@ -21,6 +24,45 @@ struct FakeJvmpi {
     static int s_iEnableCalls;
     static int s_iDisableCalls;
     static void Reset();
+};
+
+// A JVM's threads as the capture's walk over its thread containers (capture/virtual) asks for
+// them: containers holding threads and child containers; each thread's name, id, state,
+// stack, carrier and park blocker. Texts are UTF-16, so that any unit can be tried.
+struct FakeFrame {
+    std::u16string className;
+    std::u16string methodName;
+    std::optional<std::u16string> moduleName;
+    std::optional<std::u16string> moduleVersion;
+    std::optional<std::u16string> fileName;
+    jint line = -1;
+};
+
+struct FakeThread {
+    std::u16string name;
+    jlong id = 0;
+    bool isVirtual = true;  // a java.lang.VirtualThread; else a platform thread
+    std::u16string state = u"WAITING";
+    std::vector<FakeFrame> frames;
+    int carrier = -1;       // the thread (an index into FakeJavaThreads::threads) carrying it; -1: none
+    int carrierLater = -2;  // the same at every look after the first; -2: as at the first
+    bool stackThrows = false;
+    std::optional<std::u16string> blockerClass;  // the class of the object it is parked on
+    jint blockerHash = 0;
+};
+
+struct FakeContainer {
+    std::vector<int> threads;   // indices into FakeJavaThreads::threads
+    std::vector<int> children;  // indices into FakeJavaThreads::containers
+    bool threadsThrow = false;  // threads() throws
+};
+
+struct FakeJavaThreads {
+    bool present = false;  // the JVM has the thread containers (and the rest the walk looks up)
+    std::string missing;   // a class, method or field of that name is not found
+    std::vector<FakeThread> threads;
+    std::vector<FakeContainer> containers;  // [0] is the root
+    int stackTraces = 0;                    // getStackTrace calls
 };
 
 class FakeJavaVm {
@@ -39,16 +81,28 @@ public:
 
 private:
     static jint JNICALL GetEnv(JavaVM* pVm, void** ppEnv, jint jiVersion);
+    static jint JNICALL AttachCurrentThreadAsDaemon(JavaVM* pVm, void** ppEnv, void* pArgs);
+    static jint JNICALL DetachCurrentThread(JavaVM* pVm);
     JavaVM m_vm{};  // first member: the callbacks find the fake from the JavaVM pointer
     JNIInvokeInterface_ m_table{};
     JVMPI_Interface* m_pOffered;
     jint m_jiRequested = 0;
     JNIEnv* m_pEnv = nullptr;
     bool m_bAttached = false;
+
+public:  // after m_vm, which must stay the first member
+    // AttachCurrentThreadAsDaemon answers JNI_ERR (a JVM shutting down).
+    bool refuseAttach = false;
+    int attaches = 0;  // AttachCurrentThreadAsDaemon calls answered with the JNIEnv
+    int detaches = 0;
+    std::string attachedName;  // the thread name the last attach gave
 };
 
 // The modified UTF-8 of a text under FakeEnv::wideUtf.
 std::string ModifiedUtf8Of(const std::string& text);
+
+// Standard UTF-8 of UTF-16 units (a lone half of a pair in three bytes).
+std::string Utf8Of(const std::u16string& units);
 
 class FakeEnv {
 public:
@@ -64,7 +118,10 @@ public:
     // A Java string of any UTF-16 units (lone halves and U+0000 included), which
     // GetStringLength and GetStringRegion answer as they are; only those two read it.
     jstring NewStringOfUnits(const std::u16string& units);
-    // The text of a string the library returned; "<null>" for a null reference.
+    // The units of a string made by NewStringOfUnits, by NewString (JNI's, from UTF-16) or by
+    // the fake world (FakeJavaThreads), else null.
+    const std::u16string* UnitsOf(jstring jstr) const;
+    // The text of a string the library returned, in UTF-8; "<null>" for a null reference.
     std::string TextOf(jstring jstr) const;
     // A Java exception is now pending (a stand-in JVM entry that throws).
     void Raise();
@@ -89,6 +146,11 @@ public:
     int globalRefsHeld = 0;         // made and not yet deleted
     bool exceptionPending = false;
     int exceptionsRaised = 0;
+    jint version = 0x000a0000;             // what GetVersion answers: JNI_VERSION_10, as JDK 10 to 18 do
+    int failNewString = 0;                 // the next this many NewString calls throw OutOfMemoryError
+    bool failEnsureLocalCapacity = false;  // it throws OutOfMemoryError and answers JNI_ENOMEM
+    std::vector<const void*> deletedLocalRefs;
+    FakeJavaThreads java;  // the threads, for a JVM with virtual threads
 
 private:
     // The JNIEnv handed to the library, paired with the way back to its fake. The pair is
@@ -127,8 +189,50 @@ private:
     static jsize JNICALL GetStringLength(JNIEnv* pEnv, jstring jstr);
     static void JNICALL GetStringUTFRegion(JNIEnv* pEnv, jstring jstr, jsize jiStart, jsize jiLength, char* pBuf);
     static void JNICALL GetStringRegion(JNIEnv* pEnv, jstring jstr, jsize jiStart, jsize jiLength, jchar* pBuf);
-    // The units of a string made by NewStringOfUnits, else null.
-    const std::u16string* UnitsOf(jstring jstr) const;
+    // The calls the walk over the thread containers makes (FakeJavaThreads).
+    static jint JNICALL GetVersion(JNIEnv* pEnv);
+    static jfieldID JNICALL GetFieldID(JNIEnv* pEnv, jclass jc, const char* pName, const char* pSignature);
+    static jobject JNICALL GetObjectField(JNIEnv* pEnv, jobject jo, jfieldID jf);
+    static jint JNICALL GetIntField(JNIEnv* pEnv, jobject jo, jfieldID jf);
+    static jlong JNICALL CallLongMethodV(JNIEnv* pEnv, jobject jo, jmethodID jm, va_list args);
+    static jint JNICALL CallStaticIntMethodV(JNIEnv* pEnv, jclass jc, jmethodID jm, va_list args);
+    static jboolean JNICALL IsInstanceOf(JNIEnv* pEnv, jobject jo, jclass jc);
+    static jboolean JNICALL IsSameObject(JNIEnv* pEnv, jobject joA, jobject joB);
+    static jsize JNICALL GetArrayLength(JNIEnv* pEnv, jarray ja);
+    static jobject JNICALL GetObjectArrayElement(JNIEnv* pEnv, jobjectArray ja, jsize jiIndex);
+    static jint JNICALL EnsureLocalCapacity(JNIEnv* pEnv, jint jiCapacity);
+
+    // An object of the fake world: a class, a container, a thread, a stream or array of
+    // either, a thread's state, a frame, a park blocker, its class, or a UTF-16 string.
+    struct Obj {
+        enum class Kind {
+            kClass,
+            kContainer,
+            kThread,
+            kArray,
+            kState,
+            kElement,
+            kBlocker,
+            kBlockerClass,
+            kText
+        };
+        explicit Obj(Kind kindOf, int iA = 0, int iB = 0) : kind(kindOf), a(iA), b(iB) {}
+        Kind kind;
+        int a;  // the container or thread
+        int b;  // the frame
+        std::string className;
+        std::vector<jobject> elements;
+        std::u16string text;
+    };
+    Obj* ObjOf(const void* p) const;
+    // A method or field of a class of the fake world; null (with an exception) where not found.
+    jmethodID WorldMember(jclass jc, const char* pName, const char* pSignature);
+    jobject NewObj(Obj obj);
+    jobject ClassObj(const std::string& name);
+    jobject ThreadObj(int iThread);
+    jobject ContainerObj(int iContainer);
+    jobject TextObj(const std::u16string& text);
+    jobject CallWorld(int iMember, jobject jo, va_list args);
 
     Link m_link{};
     JNINativeInterface_ m_table{};
@@ -136,6 +240,12 @@ private:
     std::deque<std::string> m_strings;
     std::deque<std::u16string> m_unitStrings;
     std::deque<std::vector<jobject>> m_arrays;
+    std::deque<Obj> m_objs;
+    std::unordered_set<const void*> m_objAddresses;
+    std::map<std::string, jobject> m_classes;
+    std::map<int, jobject> m_threadObjs;
+    std::map<int, jobject> m_containerObjs;
+    std::map<int, int> m_carrierReads;  // per thread
 };
 
 }  // namespace corvane::test

@@ -5,7 +5,6 @@
 // By default there is no management table and the print of all stacks is there.
 #pragma once
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <string>
@@ -33,7 +32,6 @@ public:
         s_commands.clear();
         s_onPrint = nullptr;
         s_onDump = nullptr;
-        s_fileDump.clear();
         s_iTrapCalls = 0;
         jvm::g_jvmExports = &Exports;
     }
@@ -72,9 +70,6 @@ public:
     static inline int s_iDumpFd = 1;
     static inline int s_iDumps = 0;
     static inline void (*s_onDump)() = nullptr;  // runs inside JVM_DumpAllStacks
-    // What "Thread.dump_to_file" writes to the (quoted) path it is given, opening it as the JVM
-    // does (links followed); empty: the command is unknown, as before JDK 21.
-    static inline std::string s_fileDump;
     static inline int s_iTrapCalls = 0;  // calls of table entries other than the version and executor
 
 private:
@@ -89,7 +84,6 @@ private:
     static void JNICALL Trap() { ++s_iTrapCalls; }
     static jstring JNICALL Execute(JNIEnv* pEnv, jstring jstrCommand) {
         s_commands.push_back(s_pEnv->TextOf(jstrCommand));
-        if (s_commands.back().rfind("Thread.dump_to_file ", 0) == 0) return DumpToFile(pEnv, s_commands.back());
         if (s_commands.back() != "Thread.print") return nullptr;
         if (s_onPrint != nullptr) s_onPrint();
         if (s_executor == Executor::kThrow) {
@@ -97,17 +91,6 @@ private:
             return nullptr;
         }
         return s_executor == Executor::kText ? pEnv->NewStringUTF(s_printText.c_str()) : nullptr;
-    }
-    static jstring DumpToFile(JNIEnv* pEnv, const std::string& command) {
-        const std::size_t uOpen = command.find('"');
-        const std::size_t uClose = command.rfind('"');
-        if (s_fileDump.empty() || uOpen == std::string::npos || uClose <= uOpen) return nullptr;
-        const std::string path = command.substr(uOpen + 1, uClose - uOpen - 1);
-        const int iFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (iFd < 0) return nullptr;
-        const bool bWhole = WriteWhole(iFd, s_fileDump.data(), s_fileDump.size());
-        ::close(iFd);
-        return bWhole ? pEnv->NewStringUTF(("Created " + path).c_str()) : nullptr;
     }
     static void JNICALL DumpAllStacks(JNIEnv*, jclass) {
         ++s_iDumps;

@@ -774,55 +774,6 @@ INSTANTIATE_TEST_SUITE_P(Rows, ManagementDirectory,
                              return std::string(info.param.name);
                          });
 
-// On a JVM with the file dump of every thread, the threads that the print leaves out (its
-// virtual threads) follow the print, in its shape. The dump goes to the capture file by a name
-// that can only mean the open file.
-constexpr const char* kFileDump = R"json({"threadDump": {"processId": "7", "threadContainers": [
-  {"container": "<root>", "threads": [
-    {"tid": "1", "name": "main", "state": "RUNNABLE", "stack": ["app//Demo.main(Demo.java:3)"]},
-    {"tid": "31", "name": "vt-31", "state": "WAITING", "virtual": true,
-     "stack": ["app//Work.park(Work.java:9)"]}]}]}})json";
-
-struct FileDumpCase {
-    const char* name;
-    jint version;         // the management interface the JVM answers
-    const char* written;  // what the command writes (null: the JVM has no such command)
-    bool added;
-};
-void PrintTo(const FileDumpCase& c, std::ostream* os) { *os << c.name; }
-class ManagementFileDump : public CaptureFromManagement, public ::testing::WithParamInterface<FileDumpCase> {};
-
-TEST_P(ManagementFileDump, AddsTheUnlistedThreadsOrLeavesThePrintAlone) {
-    const FileDumpCase& c = GetParam();
-    StandInJvm::OfferManagement(c.version, c.version, c.version == 0x20040000 ? 39 : 38);
-    StandInJvm::s_fileDump = c.written != nullptr ? c.written : "";
-    const std::string expected =
-        std::string(kDump) + (c.added ? "\"vt-31\" #31 virtual\n"
-                                        "   java.lang.Thread.State: WAITING\n"
-                                        "\tat Work.park(Work.java:9)\n\n"
-                                      : "");
-    EXPECT_EQ(expected, CaptureHere());
-    if (c.version < 0x20040000) {
-        EXPECT_EQ(1u, StandInJvm::s_commands.size()) << "no file dump is asked of a JVM before JDK 21";
-        return;
-    }
-    ASSERT_EQ(2u, StandInJvm::s_commands.size());
-    EXPECT_EQ(0u, StandInJvm::s_commands[1].find("Thread.dump_to_file -overwrite -format=json \"/proc/self/fd/"))
-        << StandInJvm::s_commands[1];
-}
-
-INSTANTIATE_TEST_SUITE_P(Rows, ManagementFileDump,
-                         ::testing::Values(FileDumpCase{"virtual_thread_added", 0x20040000, kFileDump, true},
-                                           FileDumpCase{"no_such_command", 0x20040000, nullptr, false},
-                                           FileDumpCase{"text_that_does_not_parse", 0x20040000,
-                                                        "{\"threadDump\": [", false},
-                                           FileDumpCase{"every_thread_listed", 0x20040000,
-                                                        R"({"threadDump": {"threadContainers": [{"threads": [
-                                                            {"tid": "1", "name": "main", "stack": []}]}]}})",
-                                                        false},
-                                           FileDumpCase{"before_jdk21", 0x20030000, kFileDump, false}),
-                         [](const ::testing::TestParamInfo<FileDumpCase>& info) { return std::string(info.param.name); });
-
 // Code that a capture runs on its own thread and that captures again gets the fallback at
 // once instead of waiting for the lock its own thread holds.
 TEST_F(CaptureFromManagement, CaptureFromInsideACaptureAnswersTheFallbackAtOnce) {

@@ -40,34 +40,4 @@ INSTANTIATE_TEST_SUITE_P(
                       Utf8Case{"nul_character", "a\xC0\x80", nullptr}),
     [](const ::testing::TestParamInfo<Utf8Case>& info) { return std::string(info.param.name); });
 
-struct ToModifiedCase {
-    const char* name;
-    std::string standard;
-    std::string modified;
-};
-
-void PrintTo(const ToModifiedCase& c, std::ostream* os) { *os << c.name; }
-
-class AppendAsModifiedUtf8 : public ::testing::TestWithParam<ToModifiedCase> {};
-
-TEST_P(AppendAsModifiedUtf8, WritesTheFormNewStringUtfTakes) {
-    const ToModifiedCase& c = GetParam();
-    std::string out = "kept";
-    corvane::capture::AppendAsModifiedUtf8(c.standard.data(), c.standard.size(), &out);
-    EXPECT_EQ("kept" + c.modified, out);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AppendAsModifiedUtf8,
-    ::testing::Values(ToModifiedCase{"empty", "", ""}, ToModifiedCase{"ascii", "a\"b\n", "a\"b\n"},
-                      ToModifiedCase{"two_and_three_byte", "\xC3\xBC\xE7\x9B\xAE", "\xC3\xBC\xE7\x9B\xAE"},
-                      ToModifiedCase{"nul_becomes_c0_80", std::string("a\0b", 3),
-                                     "a\xC0\x80"
-                                     "b"},
-                      ToModifiedCase{"four_bytes_become_a_pair", "a\xF0\x9F\x98\x80z",
-                                     "a\xED\xA0\xBD\xED\xB8\x80z"},
-                      ToModifiedCase{"lowest_and_highest", "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
-                                     "\xED\xA0\x80\xED\xB0\x80\xED\xAF\xBF\xED\xBF\xBF"}),
-    [](const ::testing::TestParamInfo<ToModifiedCase>& info) { return std::string(info.param.name); });
-
 }  // namespace

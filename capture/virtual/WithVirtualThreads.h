@@ -1,0 +1,19 @@
+// The JVM's thread print lists no virtual thread that is off its carrier (a parked one, say);
+// the capture adds them after the print, in the print's own shape.
+#pragma once
+
+#include <jni.h>
+
+namespace corvane::capture {
+
+// The dump: the print (jstrPrint, a local reference) followed by one entry for each virtual
+// thread it leaves out (ContainerWalk.h). Answers jstrPrint itself where the JVM has no
+// virtual threads, none is to be added, or none could be (then the print is whole as ever).
+// Otherwise answers a new string, made once from the print's text and the entries, and
+// deletes the local reference jstrPrint first, so the JVM can reclaim the print before the
+// answer is made: the capture needs no more Java heap than its answer. Where the JVM cannot
+// make the whole answer, the print's text alone is made again (else the fallback text). Use
+// only the answer afterwards. Leaves no Java exception pending.
+jstring WithVirtualThreads(JNIEnv* pEnv, jstring jstrPrint);
+
+}  // namespace corvane::capture

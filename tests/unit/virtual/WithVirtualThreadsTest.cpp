@@ -1,0 +1,268 @@
+// The virtual threads a capture adds after the JVM's print, walked through a stand-in JVM
+// (tests/fakes/FakeJni.h, FakeJavaThreads): each one off its carrier once, in the print's
+// shape; platform threads and mounted ones left to the print; a thread the JVM cannot
+// describe left out alone; the answer made once, or the print as it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "capture/CaptureTexts.h"
+#include "capture/virtual/WithVirtualThreads.h"
+#include "tests/fakes/FakeJni.h"
+
+namespace {
+
+using corvane::capture::kFallback;
+using corvane::capture::WithVirtualThreads;
+using corvane::test::FakeContainer;
+using corvane::test::FakeEnv;
+using corvane::test::FakeFrame;
+using corvane::test::FakeThread;
+
+constexpr jint kJni21 = 0x00150000;
+constexpr char kPrint[] =
+    "Full thread dump (stand-in):\n\n\"main\" #1 prio=5\n\tat Main.main(Main.java:3)\n\n"
+    "JNI global refs: 4, weak refs: 0\n\n";
+
+FakeThread Parked(std::u16string name, jlong jlId) {
+    FakeThread thread;
+    thread.name = std::move(name);
+    thread.id = jlId;
+    thread.frames = {
+        FakeFrame{u"java.lang.VirtualThread", u"park", u"java.base", u"25.0.3", u"VirtualThread.java", 731},
+        FakeFrame{u"Work", u"run", std::nullopt, std::nullopt, u"Work.java", 9},
+    };
+    return thread;
+}
+
+FakeThread Platform(std::u16string name, jlong jlId) {
+    FakeThread thread = Parked(std::move(name), jlId);
+    thread.isVirtual = false;
+    thread.state = u"RUNNABLE";
+    return thread;
+}
+
+// The entry of a thread made by Parked.
+std::string EntryOf(const std::string& name, jlong jlId) {
+    return "\"" + name + "\" #" + std::to_string(jlId) +
+           " virtual\n"
+           "   java.lang.Thread.State: WAITING\n"
+           "\tat java.lang.VirtualThread.park(java.base@25.0.3/VirtualThread.java:731)\n"
+           "\tat Work.run(Work.java:9)\n\n";
+}
+
+class WithVirtualThreadsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_env.version = kJni21;
+        m_env.java.present = true;
+        m_env.java.containers = {FakeContainer{}};
+    }
+
+    // Adds a thread to a container (0: the root); answers its index.
+    int Add(FakeThread thread, int iContainer = 0) {
+        m_env.java.threads.push_back(std::move(thread));
+        const int iThread = static_cast<int>(m_env.java.threads.size()) - 1;
+        m_env.java.containers.at(static_cast<std::size_t>(iContainer)).threads.push_back(iThread);
+        return iThread;
+    }
+    // Adds a container below iParent; answers its index.
+    int AddContainer(int iParent = 0) {
+        m_env.java.containers.emplace_back();
+        const int iContainer = static_cast<int>(m_env.java.containers.size()) - 1;
+        m_env.java.containers.at(static_cast<std::size_t>(iParent)).children.push_back(iContainer);
+        return iContainer;
+    }
+
+    // Captures with kPrint as the JVM's print; m_jstrPrint is its reference.
+    std::string Capture() {
+        m_jstrPrint = m_env.NewString(kPrint);
+        m_jstrAnswer = WithVirtualThreads(m_env.env(), m_jstrPrint);
+        EXPECT_FALSE(m_env.exceptionPending);
+        EXPECT_EQ(0, m_env.globalRefsHeld);
+        return m_env.TextOf(m_jstrAnswer);
+    }
+    bool PrintDeleted() const {
+        return std::count(m_env.deletedLocalRefs.begin(), m_env.deletedLocalRefs.end(), m_jstrPrint) != 0;
+    }
+
+    FakeEnv m_env;
+    jstring m_jstrPrint = nullptr;
+    jstring m_jstrAnswer = nullptr;
+};
+
+TEST_F(WithVirtualThreadsTest, BeforeJdk19NothingIsAskedAndThePrintIsTheAnswer) {
+    m_env.version = 0x000a0000;
+    Add(Parked(u"vt-1", 31));
+    EXPECT_EQ(kPrint, Capture());
+    EXPECT_EQ(m_jstrPrint, m_jstrAnswer);
+    EXPECT_EQ(0, m_env.javaVm().attaches) << "no thread was started";
+    EXPECT_EQ(0, m_env.exceptionsRaised) << "no class was looked up";
+}
+
+TEST_F(WithVirtualThreadsTest, AJvmWithoutThreadContainersAnswersThePrint) {
+    m_env.java.present = false;
+    EXPECT_EQ(kPrint, Capture());
+    EXPECT_EQ(m_jstrPrint, m_jstrAnswer);
+    EXPECT_FALSE(PrintDeleted());
+}
+
+TEST_F(WithVirtualThreadsTest, AnyMemberMissingMeansNoVirtualThreads) {
+    Add(Parked(u"vt-1", 31));
+    for (const char* pMissing : {"java/lang/VirtualThread", "carrierThread", "threadId", "children",
+                                 "toArray", "moduleVersion", "getBlocker", "identityHashCode"}) {
+        m_env.java.missing = pMissing;
+        EXPECT_EQ(kPrint, Capture()) << pMissing;
+        EXPECT_EQ(m_jstrPrint, m_jstrAnswer) << pMissing;
+        EXPECT_EQ(0, m_env.java.stackTraces) << pMissing;
+    }
+}
+
+TEST_F(WithVirtualThreadsTest, EveryContainersVirtualThreadsFollowThePrintOnceEach) {
+    Add(Platform(u"main", 1));
+    Add(Parked(u"vt-root", 31));
+    const int iExecutor = AddContainer();
+    Add(Parked(u"vt-executor", 32), iExecutor);
+    const int iScope = AddContainer(iExecutor);
+    Add(Parked(u"vt-scope", 33), iScope);
+    Add(Platform(u"pool-worker", 34), iExecutor);
+
+    EXPECT_EQ(
+        std::string(kPrint) + EntryOf("vt-root", 31) + EntryOf("vt-executor", 32) + EntryOf("vt-scope", 33),
+        Capture());
+    EXPECT_TRUE(PrintDeleted()) << "the print's reference goes before the answer is made";
+    EXPECT_EQ(3, m_env.java.stackTraces) << "no platform thread's stack is taken";
+    EXPECT_EQ(1, m_env.javaVm().attaches);
+    EXPECT_EQ(1, m_env.javaVm().detaches);
+    EXPECT_EQ("Corvane capture", m_env.javaVm().attachedName);
+}
+
+TEST_F(WithVirtualThreadsTest, AThreadReachedThroughTwoContainersIsListedOnce) {
+    const int iThread = Add(Parked(u"vt-1", 31));
+    const int iScope = AddContainer();
+    m_env.java.containers[static_cast<std::size_t>(iScope)].threads.push_back(iThread);
+    EXPECT_EQ(std::string(kPrint) + EntryOf("vt-1", 31), Capture());
+    EXPECT_EQ(1, m_env.java.stackTraces);
+}
+
+TEST_F(WithVirtualThreadsTest, AThreadStillOnItsCarrierIsLeftToThePrint) {
+    const int iCarrier = Add(Platform(u"ForkJoinPool-1-worker-1", 20));
+    FakeThread running = Parked(u"vt-running", 31);
+    running.state = u"RUNNABLE";
+    running.carrier = iCarrier;
+    Add(running);
+    EXPECT_EQ(kPrint, Capture());
+    EXPECT_EQ(m_jstrPrint, m_jstrAnswer) << "nothing added: the print itself";
+    EXPECT_EQ(0, m_env.java.stackTraces);
+}
+
+TEST_F(WithVirtualThreadsTest, AThreadThatLeftItsCarrierOrMovedIsAddedRatherThanLost) {
+    const int iCarrier = Add(Platform(u"ForkJoinPool-1-worker-1", 20));
+    const int iOther = Add(Platform(u"ForkJoinPool-1-worker-2", 21));
+    FakeThread unmounted = Parked(u"vt-unmounted", 31);
+    unmounted.carrier = iCarrier;
+    unmounted.carrierLater = -1;
+    Add(unmounted);
+    FakeThread moved = Parked(u"vt-moved", 32);
+    moved.carrier = iCarrier;
+    moved.carrierLater = iOther;
+    Add(moved);
+    EXPECT_EQ(std::string(kPrint) + EntryOf("vt-unmounted", 31) + EntryOf("vt-moved", 32), Capture());
+}
+
+TEST_F(WithVirtualThreadsTest, AThreadTheJvmCannotDescribeIsLeftOutAlone) {
+    Add(Parked(u"vt-1", 31));
+    FakeThread failing = Parked(u"vt-failing", 32);
+    failing.stackThrows = true;
+    Add(failing);
+    Add(Parked(u"vt-3", 33));
+    EXPECT_EQ(std::string(kPrint) + EntryOf("vt-1", 31) + EntryOf("vt-3", 33), Capture());
+    EXPECT_EQ(1, m_env.exceptionsRaised);
+}
+
+TEST_F(WithVirtualThreadsTest, AThreadWhoseFramesFindNoRoomIsLeftOutAlone) {
+    Add(Parked(u"vt-1", 31));
+    m_env.failEnsureLocalCapacity = true;
+    EXPECT_EQ(kPrint, Capture());
+    EXPECT_EQ(m_jstrPrint, m_jstrAnswer);
+    EXPECT_EQ(1, m_env.exceptionsRaised);
+}
+
+TEST_F(WithVirtualThreadsTest, AThreadThatEndedMeanwhileIsLeftOut) {
+    FakeThread ended = Parked(u"vt-ended", 31);
+    ended.state = u"TERMINATED";
+    ended.frames.clear();
+    Add(ended);
+    Add(Parked(u"vt-2", 32));
+    EXPECT_EQ(std::string(kPrint) + EntryOf("vt-2", 32), Capture());
+}
+
+TEST_F(WithVirtualThreadsTest, AThreadNotYetRunIsItsHeaderAndState) {
+    FakeThread started = Parked(u"vt-started", 31);
+    started.state = u"RUNNABLE";
+    started.frames.clear();
+    Add(started);
+    EXPECT_EQ(std::string(kPrint) + "\"vt-started\" #31 virtual\n   java.lang.Thread.State: RUNNABLE\n\n",
+              Capture());
+}
+
+TEST_F(WithVirtualThreadsTest, AContainerWhoseThreadsCannotBeListedIsPassedOver) {
+    const int iBroken = AddContainer();
+    m_env.java.containers[static_cast<std::size_t>(iBroken)].threadsThrow = true;
+    Add(Parked(u"vt-inner", 33), AddContainer(iBroken));
+    Add(Parked(u"vt-root", 31));
+    EXPECT_EQ(std::string(kPrint) + EntryOf("vt-root", 31) + EntryOf("vt-inner", 33), Capture());
+}
+
+TEST_F(WithVirtualThreadsTest, ThePrintsParkBlockerLineForWaitingThreadsOnly) {
+    FakeThread waiting = Parked(u"vt-waiting", 31);
+    waiting.blockerClass = u"java.util.concurrent.CountDownLatch$Sync";
+    waiting.blockerHash = 0x5e9f23b4;
+    Add(waiting);
+    FakeThread runnable = Parked(u"vt-runnable", 32);
+    runnable.state = u"RUNNABLE";
+    runnable.blockerClass = u"Stale";
+    Add(runnable);
+    EXPECT_EQ(std::string(kPrint) +
+                  "\"vt-waiting\" #31 virtual\n"
+                  "   java.lang.Thread.State: WAITING\n"
+                  "\tat java.lang.VirtualThread.park(java.base@25.0.3/VirtualThread.java:731)\n"
+                  "\t- parking to wait for  <0x5e9f23b4> (a java.util.concurrent.CountDownLatch$Sync)\n"
+                  "\tat Work.run(Work.java:9)\n\n"
+                  "\"vt-runnable\" #32 virtual\n"
+                  "   java.lang.Thread.State: RUNNABLE\n"
+                  "\tat java.lang.VirtualThread.park(java.base@25.0.3/VirtualThread.java:731)\n"
+                  "\tat Work.run(Work.java:9)\n\n",
+              Capture());
+}
+
+TEST_F(WithVirtualThreadsTest, NamesComeOutUnitForUnit) {
+    static constexpr char16_t kName[] = u"h\" #22 daemon\n\u0000\u001B[1m\xDC00";
+    const std::u16string name(kName, sizeof kName / sizeof kName[0] - 1);
+    Add(Parked(name, 22));
+    Capture();
+    const std::u16string units = *m_env.UnitsOf(m_jstrAnswer);
+    const std::u16string header = u"\"" + name + u"\" #22 virtual\n";
+    EXPECT_NE(std::u16string::npos, units.find(header));
+}
+
+TEST_F(WithVirtualThreadsTest, AnAnswerTheJvmCannotMakeLeavesThePrintMadeAgain) {
+    Add(Parked(u"vt-1", 31));
+    m_env.failNewString = 1;
+    EXPECT_EQ(kPrint, Capture());
+    EXPECT_NE(m_jstrPrint, m_jstrAnswer);
+    m_env.failNewString = 2;
+    EXPECT_EQ(kFallback, Capture());
+}
+
+TEST_F(WithVirtualThreadsTest, NoThreadForTheWalkLeavesThePrint) {
+    Add(Parked(u"vt-1", 31));
+    m_env.javaVm().refuseAttach = true;
+    EXPECT_EQ(kPrint, Capture());
+    EXPECT_EQ(m_jstrPrint, m_jstrAnswer);
+}
+
+}  // namespace
