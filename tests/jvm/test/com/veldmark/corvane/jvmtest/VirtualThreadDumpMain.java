@@ -5,11 +5,11 @@ import java.util.stream.Collectors;
 
 /**
  * Child JVM for VirtualThreadDumpTest: starts PARKED virtual threads named {@code vt-0} ..
- * (even ones parked, odd ones sleeping) and one running virtual thread {@link #RUNNING_NAME},
- * then captures COUNT thread dumps into CAPTURE_DIR. Each answer is saved as
- * {@code OUT_DIR/answer-I.txt}, the threads as {@code OUT_DIR/threads.txt} (name, id and hold,
- * tab-separated, one a line) and the boot layer's modules as {@code modules=} in
- * {@code OUT_DIR/report.txt}. Uses java.base only.
+ * (even ones parked, odd ones sleeping) and one running virtual thread {@link #RUNNING_NAME}
+ * (which the print shows under its carrier), then captures COUNT thread dumps into CAPTURE_DIR.
+ * Each answer is saved as {@code OUT_DIR/answer-I.txt}, the threads as
+ * {@code OUT_DIR/threads.txt} (name, id and hold, tab-separated, one a line) and the boot layer's
+ * modules as {@code modules=} in {@code OUT_DIR/report.txt}. Uses java.base only.
  *
  * <p>usage: VirtualThreadDumpMain OUT_DIR CAPTURE_DIR COUNT PARKED
  */

@@ -16,6 +16,10 @@ import java.time.Duration;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Map;
+import java.util.concurrent.ExecutorService;
+import java.util.concurrent.Executors;
+import java.util.concurrent.ThreadFactory;
+import java.util.concurrent.TimeUnit;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 import java.util.stream.Stream;
@@ -29,17 +33,19 @@ import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
 
 /**
- * Virtual threads in the captured dump. The JVM's print leaves them out; on JDK 21 and later the
- * capture adds one entry for each, after the print, in the print's own shape:
- * {@code "<name>" #<id> virtual}, the state line where the JVM gives one, one {@code \tat} line per
- * frame, and an empty line. On JDK 17 the capture is the print alone, as it always was.
+ * Virtual threads in the captured dump. The JVM's print shows a virtual thread only while it is
+ * mounted, under its carrier ({@code Carrying virtual thread #<id>}); on JDK 21 and later the
+ * capture adds one entry for each of the others, after the print, in the print's own shape:
+ * {@code "<name>" #<id> virtual}, the state line, one {@code \tat} line per frame (JDK frames with
+ * their module's version, as the print writes them), the park blocker after the first frame, and
+ * an empty line. Every thread once, whatever its name. On JDK 17 the capture is the print alone.
  */
 class VirtualThreadDumpTest {
     private static final Pattern VIRTUAL_HEADER = Pattern.compile("(?m)^\".*\" #\\d+ virtual$");
     private static final Pattern JNI_REFS_LINE = Pattern.compile("(?m)^JNI global refs: \\d+, weak refs: \\d+$");
     private static final Pattern STATE_LINE = Pattern.compile("   java\\.lang\\.Thread\\.State: [A-Z_]+");
-    /** A JDK frame in the file dump's form ("java.base/java.lang.Thread.sleep(Thread.java:540)"). */
-    private static final Pattern FILE_DUMP_FRAME = Pattern.compile("^\tat [a-z]+\\.[a-z.]+/");
+    /** A JDK frame in StackTraceElement.toString's form ("java.base/java.lang.Thread.sleep(Thread.java:540)"). */
+    private static final Pattern TO_STRING_FRAME = Pattern.compile("^\tat [a-z]+\\.[a-z.]+/");
 
     /** The threads a test holds for its capture in this JVM; released after each test. */
     private final VirtualThreads threads = new VirtualThreads();
@@ -100,16 +106,81 @@ class VirtualThreadDumpTest {
         Dumps.assertEmptyDirectory(dir);
     }
 
-    /** A virtual thread running on its carrier (spinning in a loop of the test's own) is listed too. */
+    /**
+     * A parked thread shows what it is parked on after its first frame, as the print does for a
+     * platform thread: {@code - parking to wait for  <0x<identity hash>> (a <class>)}.
+     */
     @Test
-    void runningVirtualThreadIsListed(@TempDir Path dir) throws Exception {
+    void aParkedThreadShowsItsParkBlocker(@TempDir Path dir) throws Exception {
+        assumeVirtualThreads();
+        Started parked = threads.start("corvane-vt-blocked", Hold.PARKED);
+        List<String> entry = assertListedOnce(captureOnceHeld(dir), parked);
+        // VirtualThreads parks its threads on itself.
+        String blocker = "\t- parking to wait for  <0x" + Integer.toHexString(System.identityHashCode(threads))
+                + "> (a " + VirtualThreads.class.getName() + ")";
+        assertEquals(blocker, entry.get(2), () -> String.join("\n", entry));
+        assertTrue(entry.get(1).startsWith("\tat java.lang.VirtualThread.park("), () -> String.join("\n", entry));
+    }
+
+    /**
+     * A name holding a control character (U+0001, an ANSI colour code) among 1,000 virtual threads:
+     * the JVM's own file dump fails on such a name and lost every virtual thread; here each is
+     * listed once, the awkward ones under their names as they are.
+     */
+    @Test
+    void aControlCharacterInOneNameAmongAThousandLosesNothing(@TempDir Path dir) throws Exception {
+        assumeVirtualThreads();
+        List<Started> virtual = new ArrayList<>();
+        virtual.add(threads.start("control-\u0001-char", Hold.PARKED));
+        for (int i = 0; i < 500; i++) {
+            virtual.add(threads.start("vt-" + i, Hold.PARKED));
+        }
+        virtual.add(threads.start("\u001B[31mred-worker\u001B[0m", Hold.PARKED));
+        for (int i = 500; i < 1000; i++) {
+            virtual.add(threads.start("vt-" + i, Hold.PARKED));
+        }
+        String dump = captureOnceHeld(dir);
+        assertPrintThenVirtualEntries(dump);
+        for (Started one : virtual) {
+            assertListedOnce(dump, one);
+        }
+    }
+
+    /**
+     * A virtual thread running on its carrier is in the print, under that carrier
+     * ({@code Carrying virtual thread #<id>}), and is not added again.
+     */
+    @Test
+    void aRunningVirtualThreadIsShownOnceUnderItsCarrier(@TempDir Path dir) throws Exception {
         assumeVirtualThreads();
         Started running = threads.start("corvane-vt-running", Hold.RUNNING);
         Started parked = threads.start("corvane-vt-parked", Hold.PARKED);
         String dump = captureOnceHeld(dir);
         assertPrintThenVirtualEntries(dump);
-        assertListedOnce(dump, running);
+        assertEquals(1, Dumps.occurrences(dump, "   Carrying virtual thread #" + running.id() + "\n"), dump);
+        assertEquals(0, Dumps.occurrences(dump, "\"" + running.name() + "\" #"), () -> "added again:\n" + dump);
         assertListedOnce(dump, parked);
+    }
+
+    /**
+     * Platform threads named to look like a header, or like the print's line for a carried
+     * thread, for the ids of real virtual threads: no name hides a virtual thread (each is listed
+     * once), and no platform thread is added.
+     */
+    @Test
+    void platformThreadsNamedLikeHeadersHideNoVirtualThread(@TempDir Path dir) throws Exception {
+        assumeVirtualThreads();
+        Started first = threads.start("corvane-vt-first", Hold.PARKED);
+        Started second = threads.start("corvane-vt-second", Hold.PARKED);
+        Started third = threads.start("corvane-vt-third", Hold.PARKED);
+        threads.startPlatform("h\" #" + first.id() + " daemon", Hold.PARKED);
+        threads.startPlatform("q\" #" + second.id() + " prio=5", Hold.PARKED);
+        threads.startPlatform("x\n   Carrying virtual thread #" + third.id(), Hold.PARKED);
+        String dump = captureOnceHeld(dir);
+        assertPrintThenVirtualEntries(dump);
+        for (Started one : List.of(first, second, third)) {
+            assertListedOnce(dump, one);
+        }
     }
 
     static Stream<Arguments> awkwardNames() {
@@ -119,6 +190,8 @@ class VirtualThreadDumpTest {
                 Arguments.of("a character above U+FFFF", "emoji-\uD83D\uDE00-end"),
                 Arguments.of("a backslash, a tab and a carriage return", "back\\slash\ttab\rreturn"),
                 Arguments.of("characters of the BMP beyond ASCII", "düşün-目录-\u2028"),
+                Arguments.of("U+0001 and an ANSI colour code", "\u0001\u001B[1mbold"),
+                Arguments.of("a lone half of a pair", "half-\uD800-end"),
                 Arguments.of("the shape of a header", "x\" #1 virtual\n\tat fake.Frame(Fake.java:1)"),
                 Arguments.of("nothing (the empty name)", ""));
     }
@@ -133,20 +206,97 @@ class VirtualThreadDumpTest {
     }
 
     /**
-     * A name the JVM's file dump cannot write (JDK 25.0.3's JSON writer fails on a control
-     * character other than \b \f \n \r \t, and leaves its file cut short): the capture still
-     * answers the print whole, and whatever it adds is in the virtual entries' shape.
+     * Threads of executors: a virtual-thread-per-task executor's (unnamed) and a thread-per-task
+     * executor's with named virtual threads, next to threads started directly: each listed once.
      */
     @Test
-    void nameTheFileDumpFailsOnStillAnswersThePrint(@TempDir Path dir) throws Exception {
+    void executorsThreadsAreListedOnce(@TempDir Path dir) throws Exception {
         assumeVirtualThreads();
-        threads.startPlatform("corvane-platform-parked", Hold.PARKED);
-        threads.start("control-\u0001-char", Hold.PARKED);
-        threads.start("nul-\u0000-char", Hold.PARKED);
-        String dump = captureOnceHeld(dir);
-        assertEquals(1, Dumps.occurrences(dump, "\"corvane-platform-parked\" #"), dump);
+        ExecutorService named = (ExecutorService) Executors.class
+                .getMethod("newThreadPerTaskExecutor", ThreadFactory.class)
+                .invoke(null, VirtualThreads.namedVirtualFactory("corvane-exec-"));
+        ExecutorService unnamed = (ExecutorService) Executors.class.getMethod("newVirtualThreadPerTaskExecutor")
+                .invoke(null);
+        try {
+            List<Started> listed = new ArrayList<>();
+            for (int i = 0; i < 20; i++) {
+                listed.add(threads.submit(named, i % 2 == 0 ? Hold.PARKED : Hold.SLEEPING));
+            }
+            listed.add(threads.start("corvane-vt-direct", Hold.PARKED));
+            List<Started> nameless = new ArrayList<>();
+            for (int i = 0; i < 5; i++) {
+                nameless.add(threads.submit(unnamed, Hold.PARKED));
+            }
+            String dump = captureOnceHeld(dir);
+            assertPrintThenVirtualEntries(dump);
+            for (Started one : listed) {
+                assertListedOnce(dump, one);
+            }
+            for (Started one : nameless) {
+                assertEquals(1, Dumps.occurrences(dump, "\"\" #" + one.id() + " virtual\n"), dump);
+            }
+        } finally {
+            threads.close();
+            for (ExecutorService executor : List.of(named, unnamed)) {
+                executor.shutdownNow();
+                assertTrue(executor.awaitTermination(30, TimeUnit.SECONDS));
+            }
+        }
+    }
+
+    /**
+     * Structured task scopes (a preview API on JDK 25: the child runs with --enable-preview),
+     * nested, owned by a virtual thread of an executor: every thread of every scope, and the
+     * owners waiting in join, listed once. Skipped where the JDK has no such API in JDK 25's shape.
+     */
+    @Test
+    void structuredScopesThreadsAreListedOnce(@TempDir Path tmp) throws Exception {
+        assumeVirtualThreads();
+        Path captures = Files.createDirectory(tmp.resolve("captures"));
+        Path out = Files.createDirectory(tmp.resolve("out"));
+        ChildJvm child = ChildJvm.run(List.of(), Map.of(), List.of("--enable-preview"), Duration.ofSeconds(120),
+                VirtualThreadScopesMain.class, out.toString(), captures.toString());
+        child.assertRanClean();
+        Assumptions.assumeTrue("available".equals(ChildJvm.report(out).get("scopes")),
+                "no StructuredTaskScope of JDK 25's shape in this JDK");
+        String dump = ChildJvm.saved(out, "answer.txt");
         assertPrintThenVirtualEntries(dump);
-        Dumps.assertEmptyDirectory(dir);
+        List<String> names = new ArrayList<>();
+        for (String line : Files.readAllLines(out.resolve("threads.txt"), StandardCharsets.UTF_8)) {
+            String[] fields = line.split("\t");
+            names.add(fields[0]);
+            String header = "\"" + fields[0] + "\" #" + fields[1] + " virtual\n";
+            assertEquals(1, Dumps.occurrences(dump, header), () -> header + " not once in:\n" + dump);
+        }
+        assertEquals(List.of("a-0", "a-1", "a-2", "a-3", "b-0", "b-1", "b-2", "owner-0"),
+                names.stream().sorted().toList());
+        assertEquals(6, Dumps.occurrences(dump, "\tat " + VirtualThreadScopesMain.PARK_METHOD), dump);
+        Dumps.assertEmptyDirectory(captures);
+    }
+
+    /**
+     * The capture needs no more Java heap than its answer: a JVM whose heap holds just what the
+     * application keeps (its parked threads) plus the answer and a tenth more gets the whole
+     * answer. (Joining a text of the added entries to the print needed about twice the answer,
+     * and answered the print alone in such a heap.)
+     */
+    @Test
+    void aHeapJustAboveTheAnswerHoldsTheWholeAnswer(@TempDir Path tmp) throws Exception {
+        assumeVirtualThreads();
+        int count = 20_000;
+        Map<String, String> probe = runHeapChild(tmp, "probe", "-Xmx1g", count);
+        assertEquals(Integer.toString(count), probe.get("listed"), probe.toString());
+        long heap = Long.parseLong(probe.get("heap"));
+        long answer = Long.parseLong(probe.get("answer"));
+        assertTrue(answer > 16L << 20, () -> "the answer is too small to tell: " + probe);
+        long limit = heap + answer + answer / 10 + (16L << 20);
+        Map<String, String> tight = runHeapChild(tmp, "tight", "-Xmx" + (limit >> 20) + "m", count);
+        assertEquals("true", tight.get("print"), tight.toString());
+        assertEquals(Integer.toString(count), tight.get("listed"),
+                () -> "with -Xmx" + (limit >> 20) + "m (application " + (heap >> 20) + " MiB, answer "
+                        + (answer >> 20) + " MiB): " + tight);
+        System.out.println("heap: application " + (heap >> 20) + " MiB, answer " + (answer >> 20)
+                + " MiB, whole answer with -Xmx" + (limit >> 20) + "m");
     }
 
     /**
@@ -158,27 +308,12 @@ class VirtualThreadDumpTest {
         assumeVirtualThreads();
         Path captures = Files.createDirectory(tmp.resolve("captures"));
         Path out = Files.createDirectory(tmp.resolve("out"));
-        ChildJvm child = runChild(List.of("--limit-modules", "java.base"), out, captures, 3, 200);
+        ChildJvm child = ChildJvm.run(List.of(), Map.of(), List.of("--limit-modules", "java.base"),
+                Duration.ofSeconds(120), VirtualThreadDumpMain.class, out.toString(), captures.toString(), "3", "200");
+        child.assertRanClean();
         assertEquals("java.base", ChildJvm.report(out).get("modules"), child.describe());
         assertChildCaptures(out, 3);
         Dumps.assertEmptyDirectory(captures);
-    }
-
-    /**
-     * Links planted in the capture directory, named as generated names are, to a victim file and
-     * to a file not yet there: captures with virtual threads present (the file dump is written
-     * into the capture file) never write through them, leave them in place and leave no file.
-     */
-    @Test
-    void plantedLinksAreNeverWrittenThrough(@TempDir Path tmp) throws Exception {
-        assumeVirtualThreads();
-        Path captures = Files.createDirectory(tmp.resolve("captures"));
-        Path out = Files.createDirectory(tmp.resolve("out"));
-        PlantedLinks links = PlantedLinks.plant(tmp, captures, "fileAbC123", "fileXyZ789", "file000000", "fileZZZZZZ");
-
-        runChild(List.of(), out, captures, 20, 20);
-        assertChildCaptures(out, 20);
-        links.assertNeverWrittenThrough();
     }
 
     /** Waits until every thread the test started is held, then captures once into dir. */
@@ -192,16 +327,19 @@ class VirtualThreadDumpTest {
                 () -> "skipped: JDK " + Runtime.version().feature() + " has no virtual threads (JDK 21 on)");
     }
 
-    private static ChildJvm runChild(List<String> jvmOptions, Path out, Path captures, int count, int parked)
-            throws Exception {
-        ChildJvm child = ChildJvm.run(List.of(), Map.of(), jvmOptions, Duration.ofSeconds(120),
-                VirtualThreadDumpMain.class, out.toString(), captures.toString(), Integer.toString(count),
-                Integer.toString(parked));
+    private static Map<String, String> runHeapChild(Path tmp, String name, String xmx, int count) throws Exception {
+        Path out = Files.createDirectory(tmp.resolve(name));
+        Path captures = Files.createDirectory(tmp.resolve(name + "-captures"));
+        ChildJvm child = ChildJvm.run(List.of(), Map.of(), List.of(xmx), Duration.ofSeconds(180),
+                VirtualThreadHeapMain.class, out.toString(), captures.toString(), Integer.toString(count));
         child.assertRanClean();
-        return child;
+        return ChildJvm.report(out);
     }
 
-    /** Every capture of the child lists each of its virtual threads once, in its method. */
+    /**
+     * Every capture of the child lists each of its parked and sleeping virtual threads once, in its
+     * method, and shows its running one under its carrier.
+     */
     private static void assertChildCaptures(Path out, int count) throws Exception {
         List<Started> threads = new ArrayList<>();
         for (String line : Files.readAllLines(out.resolve("threads.txt"), StandardCharsets.UTF_8)) {
@@ -213,7 +351,12 @@ class VirtualThreadDumpTest {
             String dump = ChildJvm.saved(out, "answer-" + i + ".txt");
             assertPrintThenVirtualEntries(dump);
             for (Started one : threads) {
-                assertListedOnce(dump, one);
+                if (one.hold() == Hold.RUNNING) {
+                    assertEquals(1, Dumps.occurrences(dump, "   Carrying virtual thread #" + one.id() + "\n"), dump);
+                    assertEquals(0, Dumps.occurrences(dump, "\"" + one.name() + "\" #"), dump);
+                } else {
+                    assertListedOnce(dump, one);
+                }
             }
         }
     }
@@ -232,7 +375,6 @@ class VirtualThreadDumpTest {
         String print = dump.substring(0, printEnd);
         Dumps.assertComplete(print);
         assertEquals(1, Dumps.occurrences(print, "Full thread dump"), dump);
-        assertFalse(print.contains(" virtual\n"), () -> "a virtual header inside the print:\n" + dump);
         assertTrue(dump.endsWith("\n"), () -> "dump does not end a line:\n" + dump);
 
         String version = Object.class.getModule().getDescriptor().rawVersion().orElseThrow();
@@ -253,16 +395,12 @@ class VirtualThreadDumpTest {
             assertTrue(block.startsWith("\"") && headerLine >= 0,
                     () -> "not a virtual entry after the print:\n" + block + "\nin:\n" + dump);
             int first = headerLine + 1;
-            if (first < lines.size() && STATE_LINE.matcher(lines.get(first)).matches()) {
-                first++;
-            }
-            int firstFrame = first;
-            assertTrue(firstFrame < lines.size() && lines.get(firstFrame).startsWith("\tat "),
-                    () -> "an entry without frames:\n" + block);
-            for (String line : lines.subList(firstFrame, lines.size())) {
-                assertTrue(line.startsWith("\tat ") || line.startsWith("\t- "),
-                        () -> "neither a frame nor a lock line: \"" + line + "\" in:\n" + block);
-                assertFalse(FILE_DUMP_FRAME.matcher(line).find(), () -> "a frame in the file dump's form: " + line);
+            assertTrue(first < lines.size() && STATE_LINE.matcher(lines.get(first)).matches(),
+                    () -> "an entry without its state:\n" + block);
+            for (String line : lines.subList(first + 1, lines.size())) {
+                assertTrue(line.startsWith("\tat ") || line.startsWith("\t- parking to wait for  <0x"),
+                        () -> "neither a frame nor a park blocker: \"" + line + "\" in:\n" + block);
+                assertFalse(TO_STRING_FRAME.matcher(line).find(), () -> "a frame in toString's form: " + line);
                 if (line.startsWith("\tat java.") || line.startsWith("\tat jdk.internal.")) {
                     assertTrue(line.contains("(java.base@" + version + "/"),
                             () -> "a JDK frame not in the print's form (java.base@" + version + "/...): " + line);
@@ -273,9 +411,9 @@ class VirtualThreadDumpTest {
     }
 
     /**
-     * The thread is listed exactly once, under the header {@code "<name>" #<id> virtual}, with the
-     * method it is held in among its frames and, where the JVM gives a state (JDK 25's file dump
-     * does), its state. Answers the entry's lines after the header.
+     * The thread is listed exactly once, under the header {@code "<name>" #<id> virtual}, with its
+     * state and the method it is held in among its frames. Answers the entry's lines after the
+     * header.
      */
     private static List<String> assertListedOnce(String dump, Started one) {
         String header = "\"" + one.name() + "\" #" + one.id() + " virtual\n";
@@ -288,13 +426,7 @@ class VirtualThreadDumpTest {
         List<String> entry = dump.substring(start, end).lines().toList();
         assertTrue(entry.stream().anyMatch(line -> line.startsWith("\tat " + one.hold().method)),
                 () -> "no frame " + one.hold().method + " for " + one.name() + ":\n" + String.join("\n", entry));
-        boolean stateGiven = !entry.isEmpty() && STATE_LINE.matcher(entry.get(0)).matches();
-        if (Runtime.version().feature() >= 25) {
-            assertTrue(stateGiven, () -> "no state line for " + one.name() + ":\n" + String.join("\n", entry));
-        }
-        if (stateGiven) {
-            assertEquals("   java.lang.Thread.State: " + one.hold().state, entry.get(0), one.name());
-        }
+        assertEquals("   java.lang.Thread.State: " + one.hold().state, entry.get(0), one.name());
         return entry;
     }
 

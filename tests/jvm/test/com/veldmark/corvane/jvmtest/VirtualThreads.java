@@ -4,7 +4,10 @@ import java.lang.reflect.InvocationTargetException;
 import java.lang.reflect.Method;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.ExecutorService;
+import java.util.concurrent.ThreadFactory;
 import java.util.concurrent.TimeUnit;
 import java.util.concurrent.locks.LockSupport;
 
@@ -63,11 +66,7 @@ final class VirtualThreads implements AutoCloseable {
 
     private Started start(String name, Hold hold, boolean virtual) throws Exception {
         CountDownLatch inside = new CountDownLatch(1);
-        Runnable body = switch (hold) {
-            case PARKED -> () -> parkHere(inside);
-            case SLEEPING -> () -> sleepHere(inside);
-            case RUNNING -> () -> spinHere(inside);
-        };
+        Runnable body = body(hold, inside);
         Thread thread;
         if (virtual) {
             thread = unstartedVirtual(name, body);
@@ -76,10 +75,45 @@ final class VirtualThreads implements AutoCloseable {
             thread.setDaemon(true);
         }
         thread.start();
+        return add(thread, hold, inside);
+    }
+
+    /**
+     * Runs a task in {@code executor} that holds its thread as {@code hold}; answers that thread,
+     * named as the executor's thread factory names it, once the task runs.
+     */
+    Started submit(ExecutorService executor, Hold hold) throws Exception {
+        CountDownLatch inside = new CountDownLatch(1);
+        Runnable body = body(hold, inside);
+        CompletableFuture<Thread> running = new CompletableFuture<>();
+        executor.execute(() -> {
+            running.complete(Thread.currentThread());
+            body.run();
+        });
+        return add(running.get(30, TimeUnit.SECONDS), hold, inside);
+    }
+
+    /** A factory of virtual threads named prefix0, prefix1, ... (JDK 21 on). */
+    static ThreadFactory namedVirtualFactory(String prefix) throws Exception {
+        Object builder = Thread.class.getMethod("ofVirtual").invoke(null);
+        Object named = Class.forName("java.lang.Thread$Builder$OfVirtual").getMethod("name", String.class, long.class)
+                .invoke(builder, prefix, 0L);
+        return (ThreadFactory) Class.forName("java.lang.Thread$Builder").getMethod("factory").invoke(named);
+    }
+
+    private Runnable body(Hold hold, CountDownLatch inside) {
+        return switch (hold) {
+            case PARKED -> () -> parkHere(inside);
+            case SLEEPING -> () -> sleepHere(inside);
+            case RUNNING -> () -> spinHere(inside);
+        };
+    }
+
+    private Started add(Thread thread, Hold hold, CountDownLatch inside) {
         threads.add(thread);
         insides.add(inside);
         // threadId() is JDK 19 on; getId() answers the same id.
-        Started one = new Started(name, thread.getId(), hold);
+        Started one = new Started(thread.getName(), thread.getId(), hold);
         started.add(one);
         return one;
     }
