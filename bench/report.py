@@ -14,9 +14,12 @@ The application pause of an operation is read from the child JVM's safepoint log
 The log is stamped with System.nanoTime (the timenanos decoration) and the child reports when
 each call started and ended, so each safepoint goes to the call it fell in.
 
-On JDK 25 the capture also runs the JVM's file dump of every thread, for the virtual threads the
-print leaves out: with parked virtual threads besides platform ones, it is set against the bare
-print and the bare file dump (both from the floor library), for time, pause and peak memory.
+On JDK 21 and later the capture also takes the virtual threads the print leaves out from the JVM's
+thread containers (Thread.getStackTrace of each, on a thread of the capture's own). On JDK 25 it is
+set against what the same threads cost by hand, the bare print plus the JVM's bare file dump of
+every thread (both from the floor library): with 1,000 platform threads, with 10,000 and with
+100,000 parked virtual threads, for time, pause, peak heap and peak native memory, and for the
+first call in a fresh JVM.
 """
 import argparse
 import datetime
@@ -57,7 +60,17 @@ SLACK_NS = 20_000_000  # a safepoint's log line may follow the end of its call a
 THREADS = [10, 50, 100, 1000, 3000]
 PAIRED_THREADS = (50, 1000)  # where the capture is judged against the bare print
 DEPTHS = [10, 100]
-VIRTUAL = {"platform": 200, "virtual": 10_000, "depth": 20}  # the virtual-thread benchmark's JVM
+# The JVMs of the virtual-thread benchmark (JDK 25): warm-up and timed rounds, full and --quick.
+VIRTUAL_RUNS = [
+    {"key": "platform", "platform": 1000, "virtual": 0, "depth": 20, "rounds": (2, 12), "quick": (1, 3),
+     "xmx": "2g"},
+    {"key": "virtual", "platform": 200, "virtual": 10_000, "depth": 20, "rounds": (2, 12), "quick": (1, 3),
+     "xmx": "2g"},
+    {"key": "large", "platform": 200, "virtual": 100_000, "depth": 20, "rounds": (1, 4), "quick": (1, 2),
+     "xmx": "6g"},
+]
+VIRTUAL = VIRTUAL_RUNS[1]  # the one whose peak native memory is measured too
+FIRST_VIRTUAL = 1000  # virtual threads in the JVMs of the first-call comparison
 VIRTUAL_JDK = "25"
 
 
@@ -229,18 +242,18 @@ def pauses(jdks):
     return data
 
 
-def virtual_run(jdk, warmup, rounds):
-    """The capture, the bare print and the bare file dump taking turns in one JVM with parked
-    virtual and platform threads. Per operation: time and pause per round (dump safepoints, and
-    every safepoint that fell in the call, a collection say), the text's size; for the capture the
-    size of what follows the print and its count of virtual entries. The file dump makes no
-    safepoint of its own (its pause is 0 where none falls in it)."""
+def virtual_run(jdk, run, warmup, rounds):
+    """The capture, the bare print and the bare file dump taking turns in one JVM with the parked
+    virtual and platform threads of run. Per operation: time and pause per round (dump safepoints,
+    and every safepoint that fell in the call, a collection say), peak heap, the text's size; for
+    the capture the size of what follows the print and its count of virtual entries. The file dump
+    makes no safepoint of its own (its pause is 0 where none falls in it)."""
     ops = ["capture", "mgmtprint", "filedump"]
     xlog = tempfile.mktemp(prefix="corvane-safepoint", suffix=".log")
     try:
-        numbers = java(jdk, "PauseBench", "virtual", str(VIRTUAL["platform"]), str(VIRTUAL["virtual"]),
-                       str(VIRTUAL["depth"]), str(warmup), str(rounds), ",".join(ops), xlog=xlog,
-                       jvm_opts=["-Xss512k", "-Xmx2g"])
+        numbers = java(jdk, "PauseBench", "virtual", str(run["platform"]), str(run["virtual"]),
+                       str(run["depth"]), str(warmup), str(rounds), ",".join(ops), xlog=xlog,
+                       jvm_opts=["-Xss512k", f"-Xmx{run['xmx']}"])
         dumps, every = safepoints(xlog), safepoints(xlog, every=True)
     finally:
         if os.path.exists(xlog):
@@ -258,6 +271,7 @@ def virtual_run(jdk, warmup, rounds):
             pause_all.append(sum(s[3] for s in every if lo <= s[0] and s[1] <= hi))
             names.update(s[2] for s in every if lo <= s[0] and s[1] <= hi)
         result[op] = {"time": times[warmup:], "pause": pause, "pause_all": pause_all,
+                      "heap": numbers[f"HEAP {op}"][warmup:], "heap_before": numbers[f"HEAPBEFORE {op}"][warmup:],
                       "bytes": numbers[f"BYTES {op}"][0], "safepoints": sorted(names)}
     return result
 
@@ -270,17 +284,36 @@ def virtual_memory(jdk, rounds):
             "capture": stats(n["CAPTURE"]), "mgmtprint": stats(n["PRINT"]), "filedump": stats(n["FILEDUMP"])}
 
 
+def first_by_hand(jdk, jvms):
+    """Fresh JVMs with 10 platform and FIRST_VIRTUAL virtual threads, taking turns: the first
+    capture, and the JVM's first bare print followed by its first bare file dump (the same threads
+    by hand). Each one's first call, and the ratio of each pair of JVMs run one after the other."""
+    result = {"capture": [], "printfile": [], "ratio": []}
+    opts = [f"-Dcorvane.bench.virtual={FIRST_VIRTUAL}"]
+    for _ in range(jvms):
+        c = java(jdk, "PauseBench", "first", "10", "0", "capture", jvm_opts=opts)["TIMES capture"][0]
+        h = java(jdk, "PauseBench", "first", "10", "0", "printfile", jvm_opts=opts)["TIMES printfile"][0]
+        result["capture"].append(c)
+        result["printfile"].append(h)
+        result["ratio"].append(c / h)
+    return {k: stats(v) for k, v in result.items()}
+
+
 def virtual_bench(jdks, quick):
     """The virtual-thread benchmark on JDK 25; empty (and said so) where it is not installed."""
     if VIRTUAL_JDK not in jdks:
         log(f"virtual threads: JDK {VIRTUAL_JDK} not installed at {JDKS[VIRTUAL_JDK]}: skipped")
         return {}
-    log(f"virtual threads: JDK {VIRTUAL_JDK}, {VIRTUAL['virtual']:,} virtual and {VIRTUAL['platform']} platform "
-        "threads, time and pause")
-    run = virtual_run(VIRTUAL_JDK, 1, 3) if quick else virtual_run(VIRTUAL_JDK, 2, 12)
-    log(f"virtual threads: JDK {VIRTUAL_JDK}, peak memory")
-    run["memory"] = virtual_memory(VIRTUAL_JDK, 3 if quick else 7)
-    return {VIRTUAL_JDK: run}
+    runs = {}
+    for run in VIRTUAL_RUNS:
+        log(f"virtual threads: JDK {VIRTUAL_JDK}, {run['virtual']:,} virtual and {run['platform']:,} platform "
+            "threads: time, pause, heap")
+        runs[run["key"]] = virtual_run(VIRTUAL_JDK, run, *(run["quick"] if quick else run["rounds"]))
+    log(f"virtual threads: JDK {VIRTUAL_JDK}, peak native memory")
+    runs["virtual"]["memory"] = virtual_memory(VIRTUAL_JDK, 3 if quick else 7)
+    log(f"virtual threads: JDK {VIRTUAL_JDK}, first call in fresh JVMs")
+    runs["first"] = first_by_hand(VIRTUAL_JDK, 3 if quick else 7)
+    return {VIRTUAL_JDK: runs}
 
 
 # ------------------------------------------------------------------------- first use, memory
@@ -568,8 +601,8 @@ def render_pause(ctx):
     w("Each child JVM parks the threads (each N recursive frames below `LockSupport.park`, a few more")
     w("frames for the thread's own entry), then runs rounds of: the library's capture")
     w("(`nativeRequestStackDumpPath` into a directory on the local disk: the text comes from the management")
-    w("interface's `Thread.print`; on JDK 21 and later the JVM's file dump, `Thread.dump_to_file`, is also")
-    w("written into the capture file and read back for the virtual threads the print leaves out), the same `Thread.print`")
+    w("interface's `Thread.print`; on JDK 21 and later the virtual threads the print leaves out are added from")
+    w("the JVM's thread containers, on a thread of the capture's own: here there are none), the same `Thread.print`")
     w("called bare through the management interface (bench/FloorNatives.cpp `managementThreadPrint`: the")
     w("capture's floor), the diagnostic command's `threadPrint` called from Java through the MBean server")
     w("and `ThreadMXBean.dumpAllThreads(false, false)`, each after a quiet gap; each round starts one")
@@ -641,8 +674,8 @@ def render_beyond_the_print(ctx):
     w("The capture and the bare `Thread.print` through the management interface (the floor native) take")
     w("turns in one JVM and answer the same text from the same command, so their ratio is what the capture")
     w("adds: looking the executor up, the capture file created in the directory and removed, the capture")
-    w("lock, and on JDK 21 and later the JVM's file dump of every thread (`Thread.dump_to_file`, JSON) written")
-    w("into that file and read back for the virtual threads the print leaves out. Time of the call, paired")
+    w("lock, and on JDK 21 and later the walk over the JVM's thread containers for virtual threads (here none)")
+    w("on a thread the capture starts and attaches to the JVM for it. Time of the call, paired")
     w("over rounds (the median of capture / bare within each")
     w("round), next to the ratio of the medians. Target: at most 1.10x, at 50 and at 1,000 threads.")
     w("")
@@ -755,80 +788,113 @@ def times_text(x):
     return f"{x:.2f}" if x < 10 else f"{x:.0f}"
 
 
+def run_label(run):
+    parts = []
+    if run["virtual"]:
+        parts.append(f"{run['virtual']:,} parked virtual threads")
+    parts.append(f"{run['platform']:,} parked platform threads")
+    return " and ".join(parts)
+
+
 def render_virtual(ctx):
     """The section on virtual threads in the capture (JDK 25), as lines."""
     L = []
     w = L.append
-    v = VIRTUAL
     w("## Virtual threads in the capture")
     w("")
     if not ctx["virtual"]:
         w(f"JDK {VIRTUAL_JDK} not installed at {JDKS[VIRTUAL_JDK]}: not measured in this run.")
         w("")
         return L
-    for jdk, r in ctx["virtual"].items():
-        c, bp, fd = r["capture"], r["mgmtprint"], r["filedump"]
-        w(f"JDK {jdk}, one child JVM with {v['virtual']:,} parked virtual threads (started by a")
-        w(f"virtual-thread-per-task executor) and {v['platform']} parked platform threads, all {v['depth']} frames")
-        w("deep below `LockSupport.park`. The JVM's print lists the platform threads only; the capture adds")
-        w("the virtual ones from the JVM's file dump (`Thread.dump_to_file -overwrite -format=json`, written")
-        w("into the capture file, read back and turned into entries of the print's shape). Taking turns")
-        w("round by round, after a quiet gap each, as in the pause benchmark above: the capture, the bare")
-        w("`Thread.print` and the bare file command (bench/FloorNatives.cpp `managementFileDump`: the")
-        w("executor writing the file dump into a temporary file, nothing read), "
-          f"{len(c['time'])} rounds after the warm-up.")
-        w(f"This capture: {c['bytes'] / 1024:,.0f} KiB, of which the print {c['bytes'] / 1024 - r['added'] / 1024:,.0f}"
-          f" KiB and the added text {r['added'] / 1024:,.0f} KiB ({r['listed']:,} virtual entries).")
-        w("")
-        w("Time of the call, ms, median (min-max); ratios paired (median over rounds of capture / other")
-        w("within a round) and of the medians:")
-        w("")
-        w("| operation | time ms | capture / it (paired) | capture / it (medians) |")
-        w("|---|---|---:|---:|")
-        both = {"time": [a + b for a, b in zip(bp["time"], fd["time"])]}
 
-        def cell(values):
-            s_ = stats(values)
-            return f"{ms(s_['median'])} ({ms(s_['min'])}-{ms(s_['max'])})"
-        mc = statistics.median(c["time"])
-        for label, run in (("capture", c), ("bare Thread.print", bp), ("bare file command", fd),
-                           ("bare print + bare file command, same round", both)):
-            w(f"| {label} | {cell(run['time'])} | {times_text(paired(c, run, 'time'))} "
-              f"| {times_text(mc / statistics.median(run['time']))} |")
-        rest = [a - b for a, b in zip(c["time"], both["time"])]
+    def cell(values, unit=ms):
+        s_ = stats(values)
+        return f"{unit(s_['median'])} ({unit(s_['min'])}-{unit(s_['max'])})"
+
+    def mib(kib):
+        return f"{kib / 1024:,.0f}"
+
+    for jdk, runs in ctx["virtual"].items():
+        w(f"JDK {jdk}. The JVM's print lists no virtual thread that is off its carrier; the capture adds them")
+        w("after the print, taken from the JVM's thread containers (`Thread.getStackTrace()` of each virtual")
+        w("thread, the JDK's own way to the same stacks, on a thread of the capture's own) and written in the")
+        w("print's shape. What the same threads cost by hand is the JVM's bare `Thread.print` plus its bare file")
+        w("dump of every thread (bench/FloorNatives.cpp `managementFileDump`: the executor writing")
+        w("`Thread.dump_to_file -format=json` into a temporary file, nothing read), the way the library took")
+        w("before it: JDK 25's file dump crashes the JVM when virtual threads mount and unmount during it")
+        w("(tests/jvm VirtualThreadLoadTest). In one child JVM per row, all threads 20 frames deep below")
+        w("`LockSupport.park` (the virtual ones started by a virtual-thread-per-task executor), the capture, the")
+        w("bare print and the bare file dump take turns round by round after a quiet gap each, as in the pause")
+        w("benchmark above. Ratios are paired (median over rounds of capture / other within a round).")
         w("")
-        w(f"What the capture spends beyond the two commands (capture - print - file command, per round):")
-        w(f"{cell(rest)} ms: reading the file dump back, parsing its JSON and building the entries, and")
-        w("joining them to the print.")
+        w("Time of the call, ms, median (min-max):")
+        w("")
+        w("| threads | rounds | answer KiB (added) | capture | bare print | bare file dump | capture / (print + file "
+          "dump) | capture / file dump |")
+        w("|---|---:|---:|---|---|---|---:|---:|")
+        for run in VIRTUAL_RUNS:
+            r = runs[run["key"]]
+            c, bp, fd = r["capture"], r["mgmtprint"], r["filedump"]
+            both = {"time": [x + y for x, y in zip(bp["time"], fd["time"])]}
+            w(f"| {run_label(run)} | {len(c['time'])} | {c['bytes'] / 1024:,.0f} ({r['added'] / 1024:,.0f}) "
+              f"| {cell(c['time'])} | {cell(bp['time'])} | {cell(fd['time'])} | {paired(c, both, 'time'):.2f} "
+              f"| {paired(c, fd, 'time'):.2f} |")
         w("")
         w("Application pause, ms, median (min-max): the `Total` of the call's thread-dump safepoints")
-        w("(PrintThreads, PrintJNI, FindDeadlocks, ThreadDump), and of every safepoint that fell in the")
-        w("call (a collection included); the file command's own stacks are taken without a safepoint, so")
-        w("its pause is that of whatever else fell in it.")
+        w("(PrintThreads, PrintJNI, FindDeadlocks, ThreadDump), and of every safepoint that fell in the call (a")
+        w("collection included). The walk over the containers takes no safepoint of its own, nor does the file")
+        w("dump.")
         w("")
-        w("| operation | pause, dump safepoints | pause, every safepoint in the call | safepoints seen "
-          "| capture / it, dump safepoints (paired) |")
-        w("|---|---|---|---|---:|")
-        for label, run in (("capture", c), ("bare Thread.print", bp), ("bare file command", fd)):
-            vs = f"{paired(c, run, 'pause'):.2f}" if all(run["pause"]) else ""
-            w(f"| {label} | {cell(run['pause'])} | {cell(run['pause_all'])} "
-              f"| {', '.join(run['safepoints']) or 'none'} | {vs} |")
+        w("| threads | capture, dump safepoints | bare print, dump safepoints | capture / print (paired) "
+          "| capture, every safepoint | bare print, every safepoint | bare file dump, every safepoint |")
+        w("|---|---|---|---:|---|---|---|")
+        for run in VIRTUAL_RUNS:
+            r = runs[run["key"]]
+            c, bp, fd = r["capture"], r["mgmtprint"], r["filedump"]
+            w(f"| {run_label(run)} | {cell(c['pause'])} | {cell(bp['pause'])} | {paired(c, bp, 'pause'):.2f} "
+              f"| {cell(c['pause_all'])} | {cell(bp['pause_all'])} | {cell(fd['pause_all'])} |")
         w("")
-        mem = r["memory"]
-        a, d = mem["added"] / 1024, mem["dump"] / 1024
+        w("Peak Java heap during the call, MiB, median (min-max): the sum over the heap's memory pools of their")
+        w("peak use, reset just before the call (the JVM records a pool's peak at each collection and each")
+        w("reading: the most in use that it saw), next to the heap in use before the call. The capture's answer")
+        w("is one Latin-1 string (a byte a character), made once, after the print's string is let go.")
+        w("")
+        w("| threads | answer MiB | in use before | capture | bare print | bare file dump |")
+        w("|---|---:|---|---|---|---|")
+        for run in VIRTUAL_RUNS:
+            r = runs[run["key"]]
+            c, bp, fd = r["capture"], r["mgmtprint"], r["filedump"]
+            w(f"| {run_label(run)} | {c['bytes'] / 2 ** 20:,.1f} | {cell(c['heap_before'], mib)} "
+              f"| {cell(c['heap'], mib)} | {cell(bp['heap'], mib)} | {cell(fd['heap'], mib)} |")
+        w("")
+        mem = runs["virtual"]["memory"]
+        d = mem["dump"] / 1024
         cm = mem["capture"]
-        w("Peak native memory, measured as in \"Peak native memory\" below (a child JVM of its own with the")
-        w(f"same threads; growth of VmHWM in KiB, min / median / max over {cm['n']} rounds). Target: the capture")
-        w("at most 2 x the added text + 64 KiB.")
+        w(f"Peak native memory with {run_label(VIRTUAL)}, measured as in \"Peak native memory\" below (a")
+        w(f"child JVM of its own with the same threads; growth of VmHWM in KiB, min / median / max over {cm['n']}")
+        w("rounds). The answer is built once, natively, as UTF-16 (two bytes a character: the form NewString")
+        w("takes) from the print's text and the entries. Target: the capture at most 2 x the answer + 64 KiB.")
         w("")
-        w("| dump KiB | added text KiB | capture KiB | limit 2 x added + 64 | capture / added | bare print KiB "
-          "| bare file command KiB |")
-        w("|---:|---:|---|---:|---:|---|---|")
+        w("| answer KiB | capture KiB | limit 2 x answer + 64 | capture / answer | bare print KiB "
+          "| bare file dump KiB |")
+        w("|---:|---|---:|---:|---|---|")
 
         def trio(s_):
             return f"{s_['min']:,} / {s_['median']:,.0f} / {s_['max']:,}"
-        w(f"| {d:,.0f} | {a:,.0f} | {trio(cm)} | {2 * a + 64:,.0f} | {cm['median'] / a:.2f} "
+        w(f"| {d:,.0f} | {trio(cm)} | {2 * d + 64:,.0f} | {cm['median'] / d:.2f} "
           f"| {trio(mem['mgmtprint'])} | {trio(mem['filedump'])} |")
+        w("")
+        f = runs["first"]
+        w(f"The first call in a fresh JVM, with 10 parked platform threads and {FIRST_VIRTUAL:,} parked virtual")
+        w("threads 20 frames deep: JVMs making one capture take turns with JVMs making the bare print and then")
+        w("the bare file dump (the JVM's first two calls for the same threads), ms, min / median / max across")
+        w("JVMs, and the ratio of each pair of JVMs run one after the other:")
+        w("")
+        w("| JVMs | first capture | first print + first file dump | ratio |")
+        w("|---:|---|---|---|")
+        w(f"| {f['ratio']['n']} | {ms(f['capture']['min'])} / {ms(f['capture']['median'])} / {ms(f['capture']['max'])} "
+          f"| {ms(f['printfile']['min'])} / {ms(f['printfile']['median'])} / {ms(f['printfile']['max'])} "
+          f"| {f['ratio']['min']:.2f} / {f['ratio']['median']:.2f} / {f['ratio']['max']:.2f} |")
         w("")
     return L
 
@@ -836,21 +902,36 @@ def render_virtual(ctx):
 def analyse_virtual(ctx):
     """The targets of the virtual-thread benchmark, as rows of the targets table."""
     rows = []
-    for jdk, r in ctx["virtual"].items():
-        where = f"JDK {jdk}, {VIRTUAL['virtual']:,} virtual + {VIRTUAL['platform']} platform threads"
-        c, bp = r["capture"], r["mgmtprint"]
-        pr = paired(c, bp, "pause")
-        rows.append((f"{where}: pause of a capture <= 1.05x the bare Thread.print's (paired)",
-                     f"{pr:.2f}x ({ms(statistics.median(c['pause']))} vs {ms(statistics.median(bp['pause']))} ms); "
-                     f"every safepoint in the call, collections included, {paired(c, bp, 'pause_all'):.2f}x "
-                     f"({ms(statistics.median(c['pause_all']))} vs {ms(statistics.median(bp['pause_all']))} ms); "
-                     f"time {paired(c, bp, 'time'):.0f}x the bare print, "
-                     f"{paired(c, r['filedump'], 'time'):.2f}x the bare file command", pr <= 1.05))
-        mem = r["memory"]
-        limit = 2 * mem["added"] / 1024 + 64
-        rows.append((f"{where}: peak native memory <= 2 x added text + 64 KiB",
+    for jdk, runs in ctx["virtual"].items():
+        for run in VIRTUAL_RUNS[:2]:
+            r = runs[run["key"]]
+            where = f"JDK {jdk}, {run_label(run)}"
+            c, bp, fd = r["capture"], r["mgmtprint"], r["filedump"]
+            both = {"time": [x + y for x, y in zip(bp["time"], fd["time"])]}
+            tr, fr = paired(c, both, "time"), paired(c, fd, "time")
+            rows.append((f"{where}: capture <= 1.10x the bare print + the bare file dump (time, paired)",
+                         f"{tr:.2f}x ({ms(statistics.median(c['time']))} vs "
+                         f"{ms(statistics.median(both['time']))} ms); {fr:.2f}x the bare file dump alone", tr <= 1.10))
+            if run["virtual"]:
+                rows.append((f"{where}: capture under the bare file dump alone (time, paired)",
+                             f"{fr:.2f}x ({ms(statistics.median(c['time']))} vs "
+                             f"{ms(statistics.median(fd['time']))} ms)", fr < 1.0))
+            pr = paired(c, bp, "pause")
+            rows.append((f"{where}: pause of a capture <= 1.05x the bare Thread.print's (paired)",
+                         f"{pr:.2f}x ({ms(statistics.median(c['pause']))} vs {ms(statistics.median(bp['pause']))} ms); "
+                         f"every safepoint in the call, collections included, {paired(c, bp, 'pause_all'):.2f}x "
+                         f"({ms(statistics.median(c['pause_all']))} vs {ms(statistics.median(bp['pause_all']))} ms)",
+                         pr <= 1.05))
+        mem = runs["virtual"]["memory"]
+        limit = 2 * mem["dump"] / 1024 + 64
+        rows.append((f"JDK {jdk}, {run_label(VIRTUAL)}: peak native memory <= 2 x answer + 64 KiB",
                      f"{mem['capture']['median']:,.0f} KiB (max {mem['capture']['max']:,}) vs limit {limit:,.0f} KiB "
-                     f"(added text {mem['added'] / 1024:,.0f} KiB)", mem["capture"]["max"] <= limit))
+                     f"(answer {mem['dump'] / 1024:,.0f} KiB)", mem["capture"]["max"] <= limit))
+        f = runs["first"]
+        rows.append((f"JDK {jdk}, 10 platform and {FIRST_VIRTUAL:,} virtual threads: first capture in a fresh JVM <= "
+                     "1.25x the JVM's first print + first file dump",
+                     f"{f['ratio']['median']:.2f}x ({ms(f['capture']['median'])} vs {ms(f['printfile']['median'])} ms, "
+                     f"medians across {f['ratio']['n']} pairs of JVMs)", f["ratio"]["median"] <= 1.25))
     return rows
 
 

@@ -27,11 +27,18 @@ import java.util.concurrent.ExecutorService;
  *
  * <p>{@code virtual THREADS VIRTUAL DEPTH WARMUP ROUNDS OPS}: as {@code pause}, with VIRTUAL parked
  * virtual threads (JDK 21 and later) besides the THREADS platform ones, all DEPTH frames deep.
+ * It also reports each call's peak Java heap (HEAP, KiB: the sum over the heap's memory pools of
+ * their peak use, reset before the call; the JVM records a pool's peak at each collection and
+ * each reading, so this is the most in use that the JVM saw) and the heap in use before it
+ * (HEAPBEFORE, KiB).
  *
  * <p>{@code first THREADS LATER OP [BEFORE]}: in this fresh JVM, times the first call of OP
- * (capture or mgmtprint), then LATER more; with BEFORE, one untimed call of that operation comes
- * first (a capture after the JVM's own first print, say). NativeManager is loaded and initialised
- * before, as an agent's class is by the time it captures: only the native's own first call is timed.
+ * (capture, mgmtprint, or printfile: the JVM's bare print and then its bare file dump, what the
+ * same threads cost by hand), then LATER more; with BEFORE, one untimed call of that operation
+ * comes first (a capture after the JVM's own first print, say). With
+ * {@code -Dcorvane.bench.virtual=N} (JDK 21 and later) N virtual threads are parked too, 20 frames
+ * deep. NativeManager is loaded and initialised before, as an agent's class is by the time it
+ * captures: only the native's own first call is timed.
  *
  * <p>Figures go to stderr, one "KEY op n n n" line each: TIMES (ns per round, warm-up
  * included, in order), STARTS and ENDS (System.nanoTime at each call's start and end), BYTES
@@ -40,6 +47,9 @@ import java.util.concurrent.ExecutorService;
  */
 public final class PauseBench {
     static final long GAP_MS = 150;
+
+    /** Peak heap per call, in the virtual mode only (it needs java.management). */
+    private static HeapPeak heap;
 
     private PauseBench() {
     }
@@ -58,6 +68,7 @@ public final class PauseBench {
                 ExecutorService virtual = ParkedThreads.parkVirtual(Integer.parseInt(args[2]),
                         Integer.parseInt(args[3]));
                 try {
+                    heap = new HeapPeak();
                     pause(dir, Integer.parseInt(args[1]), Integer.parseInt(args[3]), Integer.parseInt(args[4]),
                             Integer.parseInt(args[5]), args[6].split(","));
                 } finally {
@@ -80,6 +91,8 @@ public final class PauseBench {
         int total = warmup + rounds;
         long[][] nanos = new long[ops.length][total];
         long[][] starts = new long[ops.length][total];
+        long[][] heapPeaks = new long[ops.length][total];
+        long[][] heapBefore = new long[ops.length][total];
         long[] bytes = new long[ops.length];
         long added = -1;
         long listed = 0;
@@ -90,10 +103,16 @@ public final class PauseBench {
             for (int k = 0; k < ops.length; k++) {
                 int o = (r + k) % ops.length;
                 Thread.sleep(GAP_MS);
+                if (heap != null) {
+                    heapBefore[o][r] = heap.reset();
+                }
                 long start = System.nanoTime();
                 String text = run(ops[o], dir);
                 nanos[o][r] = System.nanoTime() - start;
                 starts[o][r] = start;
+                if (heap != null) {
+                    heapPeaks[o][r] = heap.peak();
+                }
                 bytes[o] = text == null ? 0 : text.getBytes(StandardCharsets.UTF_8).length;
                 if (ops[o].equals("capture")) {
                     added = CaptureBench.addedBytes(text);
@@ -106,6 +125,10 @@ public final class PauseBench {
             report("TIMES " + ops[o], nanos[o]);
             report("STARTS " + ops[o], starts[o]);
             report("BYTES " + ops[o], new long[] {bytes[o]});
+            if (heap != null) {
+                report("HEAP " + ops[o], heapPeaks[o]);
+                report("HEAPBEFORE " + ops[o], heapBefore[o]);
+            }
         }
         if (added >= 0) {
             report("ADDED capture", new long[] {added});
@@ -116,6 +139,8 @@ public final class PauseBench {
 
     private static void first(Path dir, int threads, int later, String op, String before) throws Exception {
         List<Thread> parked = ParkedThreads.park(threads, 10, 256 * 1024);
+        int virtualCount = Integer.getInteger("corvane.bench.virtual", 0);
+        ExecutorService virtual = virtualCount > 0 ? ParkedThreads.parkVirtual(virtualCount, 20) : null;
         // The agent's class is loaded with the library; loading it is not the first capture's cost.
         Class.forName(NativeManager.class.getName(), true, PauseBench.class.getClassLoader());
         if (before != null) {
@@ -128,6 +153,9 @@ public final class PauseBench {
             nanos[i] = System.nanoTime() - start;
         }
         report("TIMES " + op, nanos);
+        if (virtual != null) {
+            ParkedThreads.release(virtual);
+        }
         ParkedThreads.release(parked);
     }
 
@@ -146,6 +174,10 @@ public final class PauseBench {
                     throw new IllegalStateException("no thread print through the management interface: " + dump);
                 }
                 return dump;
+            }
+            case "printfile": {
+                run("mgmtprint", dir);
+                return run("filedump", dir);
             }
             case "filedump": {
                 String output = BenchFloor.managementFileDump(dir.toString());
@@ -170,6 +202,31 @@ public final class PauseBench {
             line.append(' ').append(v);
         }
         System.err.println(line);
+    }
+
+    /** The Java heap's peak use across its memory pools, in KiB. */
+    private static final class HeapPeak {
+        private final List<java.lang.management.MemoryPoolMXBean> pools = java.lang.management.ManagementFactory
+                .getMemoryPoolMXBeans().stream()
+                .filter(p -> p.getType() == java.lang.management.MemoryType.HEAP).toList();
+
+        /** Resets every pool's peak to its present use; answers the heap in use now. */
+        long reset() {
+            long used = 0;
+            for (java.lang.management.MemoryPoolMXBean pool : pools) {
+                pool.resetPeakUsage();
+                used += pool.getUsage().getUsed();
+            }
+            return used / 1024;
+        }
+
+        long peak() {
+            long peak = 0;
+            for (java.lang.management.MemoryPoolMXBean pool : pools) {
+                peak += pool.getPeakUsage().getUsed();
+            }
+            return peak / 1024;
+        }
     }
 
     /** The java.management operations, in a class of their own so a java.base-only JVM never loads it. */
