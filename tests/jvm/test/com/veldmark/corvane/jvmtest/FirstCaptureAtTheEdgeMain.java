@@ -29,8 +29,8 @@ import java.util.List;
  * {@code ManagementFactory.getPlatformMBeanServer()}, each reported as {@code ok} or the exception
  * it threw ({@code files}, {@code tempfile}, {@code mbeanserver}); {@code dump} says whether the
  * capture answered a whole dump, {@code listed} how many virtual threads it listed, {@code answer}
- * its first line. The report is written through java.io, so that it is written also where the
- * file-system classes are broken.
+ * its first line. The report and the answer ({@code OUT_DIR/answer.txt}) are written through
+ * java.io, so that they are written also where the file-system classes are broken.
  *
  * <p>usage: FirstCaptureAtTheEdgeMain OUT_DIR CAPTURE_DIR EDGE
  */
@@ -84,6 +84,9 @@ public final class FirstCaptureAtTheEdgeMain {
                 + "\nanswer=" + (answer == null ? "none" : answer.lines().findFirst().orElse("")) + "\n";
         try (FileOutputStream out = new FileOutputStream(new File(args[0], "report.txt"))) {
             out.write(report.getBytes(StandardCharsets.UTF_8));
+        }
+        try (FileOutputStream out = new FileOutputStream(new File(args[0], "answer.txt"))) {
+            out.write(String.valueOf(answer).getBytes(StandardCharsets.UTF_8));
         }
         virtual.close();
     }

@@ -27,8 +27,8 @@ class FirstCaptureAtTheEdgeTest {
     private static final int DESCRIPTOR_LIMIT = 256;
 
     /**
-     * Descriptors: 0 to 3 free (the capture's directory and file need two: with fewer it answers
-     * its failure text). Stack: the first capture 0, 5 and 20 frames above the deepest frame the
+     * Descriptors: 0 to 3 free (with fewer than its capture file needs, one or two by the system,
+     * the capture answers its failure text). Stack: the first capture 0, 5 and 20 frames above the deepest frame the
      * stack allows (how deep a frame is varies with the JIT, so one distance alone does not hit
      * the edge every time: the JVM's file dump broke the file-system classes in 2 of 3 runs at 0).
      */
@@ -51,9 +51,9 @@ class FirstCaptureAtTheEdgeTest {
         assertEquals("ok", report.get("files"), report::toString);
         assertEquals("ok", report.get("tempfile"), report::toString);
         assertEquals("ok", report.get("mbeanserver"), report::toString);
-        if (descriptors && Integer.parseInt(edge.substring(edge.indexOf(':') + 1)) < 2) {
-            assertEquals("false", report.get("dump"), report::toString);
-        } else {
+        // With fewer descriptors than the capture file needs, the capture answers its failure text.
+        boolean mayFail = descriptors && Integer.parseInt(edge.substring(edge.indexOf(':') + 1)) < 2;
+        if (!mayFail || report.get("dump").equals("true")) {
             assertEquals("true", report.get("dump"), () -> report + "\n" + child.describe());
             int virtual = VirtualThreads.supported() ? FirstCaptureAtTheEdgeMain.VIRTUAL : 0;
             assertEquals(Integer.toString(virtual), report.get("listed"), report::toString);
