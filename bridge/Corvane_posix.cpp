@@ -1,6 +1,7 @@
 // JNI_OnLoad and the process-wide values of the POSIX builds.
 #include "bridge/Corvane.h"
 
+#include "bridge/JvmHost.h"
 #include "bridge/PosixSeam.h"
 #include "metrics/PrimeSampler.h"
 
@@ -10,7 +11,8 @@ JVMPI_Interface* jvmpi_interface;
 
 extern "C" {
 
-JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* /*vm*/, void* /*reserved*/) {
+JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
+    corvane::jvm::RememberJvmRelease(vm);
     corvane::PrimeSamplerAtLoad();
     corvane::g_posix.readTimes(&gs_sTmsStart);
     gs_iPID = static_cast<jint>(corvane::g_posix.getpid());

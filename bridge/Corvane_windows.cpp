@@ -1,6 +1,7 @@
 // JNI_OnLoad and the process-wide values of the Windows build.
 #include "bridge/Corvane.h"
 
+#include "bridge/JvmHost.h"
 #include "bridge/WinSeam.h"
 #include "metrics/PrimeSampler.h"
 
@@ -11,7 +12,8 @@ JVMPI_Interface* jvmpi_interface;
 
 extern "C" {
 
-JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* /*vm*/, void* /*reserved*/) {
+JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
+    corvane::jvm::RememberJvmRelease(vm);
     gs_iPID = static_cast<jint>(corvane::g_win.getCurrentProcessId());
     gs_hProcess = corvane::g_win.getCurrentProcess();
     SYSTEM_INFO sInfo{};

@@ -55,6 +55,7 @@ jstring MBeanThreadPrint(JNIEnv* pEnv) {
 // The JVM's release from its `java.vm.version`, as the JDK saved it at start-up (the saved
 // properties: an application that replaces the system properties does not change them, and
 // none of its code runs). jdk.internal.misc.VM holds them from JDK 9 on, sun.misc.VM before.
+// Runs Java, so it is read at load only (RememberJvmRelease).
 bool ReadVmRelease(JNIEnv* pEnv, VmRelease* pRelease) {
     jni::ScopedLocalFrame frame(pEnv, 8);
     if (!frame.ok()) return false;
@@ -71,11 +72,28 @@ bool ReadVmRelease(JNIEnv* pEnv, VmRelease* pRelease) {
 }
 
 // The management interface's diagnostic-command executor for this JVM (SelectExecutor), or
-// null. Looked up at each use (a few calls into the JVM): nothing is kept.
-ExecuteCommandFn FindExecutor(JNIEnv* pEnv, const ManagementLayout** ppLayout = nullptr) {
-    return SelectExecutor(
-        pEnv, g_jvmExports().getManagement, [pEnv](VmRelease* pRelease) { return ReadVmRelease(pEnv, pRelease); },
-        ppLayout);
+// null. Looked up at each use (a few calls into the JVM, no Java): nothing is kept.
+ExecuteCommandFn FindExecutor(JNIEnv* pEnv) {
+    const auto release = [](VmRelease* pRelease) {
+        *pRelease = g_jvmRelease.release;
+        return g_jvmRelease.bKnown;
+    };
+    return SelectExecutor(pEnv, g_jvmExports().getManagement, release);
+}
+
+// Runs one diagnostic-command line through the JVM's management interface and answers its
+// output (a local reference), or null where the interface is not to be had or the command
+// failed. Leaves no Java exception pending.
+jstring RunDiagnosticCommand(JNIEnv* pEnv, const char* pCommandLine) {
+    const ExecuteCommandFn execute = FindExecutor(pEnv);
+    if (execute == nullptr) return nullptr;
+    jni::ScopedLocalFrame frame(pEnv, 4);
+    if (!frame.ok()) return nullptr;
+    const jstring jstrCommand = jni::NewString(pEnv, pCommandLine);
+    if (jstrCommand == nullptr) return nullptr;
+    const jstring jstrOutput = execute(pEnv, jstrCommand);
+    if (jni::ClearException(pEnv) || jstrOutput == nullptr) return nullptr;
+    return static_cast<jstring>(frame.PopKeeping(jstrOutput));
 }
 
 }  // namespace
@@ -92,21 +110,15 @@ jint ObtainProfilerInterface(JavaVM* pVm, JVMPI_Interface** ppInterface) {
     return pVm->GetEnv(reinterpret_cast<void**>(ppInterface), JVMPI_VERSION_1);
 }
 
-jstring RunDiagnosticCommand(JNIEnv* pEnv, const char* pCommandLine) {
-    const ExecuteCommandFn execute = FindExecutor(pEnv);
-    if (execute == nullptr) return nullptr;
-    jni::ScopedLocalFrame frame(pEnv, 4);
-    if (!frame.ok()) return nullptr;
-    const jstring jstrCommand = jni::NewString(pEnv, pCommandLine);
-    if (jstrCommand == nullptr) return nullptr;
-    const jstring jstrOutput = execute(pEnv, jstrCommand);
-    if (jni::ClearException(pEnv) || jstrOutput == nullptr) return nullptr;
-    return static_cast<jstring>(frame.PopKeeping(jstrOutput));
-}
+JvmRelease g_jvmRelease{};
 
-jint ManagementVersion(JNIEnv* pEnv) {
-    const ManagementLayout* pLayout = nullptr;
-    return FindExecutor(pEnv, &pLayout) != nullptr ? pLayout->jiReported : 0;
+void RememberJvmRelease(JavaVM* pVm) {
+    JNIEnv* pEnv = nullptr;
+    if (pVm == nullptr || pVm->GetEnv(reinterpret_cast<void**>(&pEnv), JNI_VERSION_1_2) != JNI_OK) return;
+    JvmRelease sRead{};
+    sRead.bKnown = ReadVmRelease(pEnv, &sRead.release);
+    jni::ClearException(pEnv);
+    g_jvmRelease = sRead;
 }
 
 jstring ThreadPrint(JNIEnv* pEnv) {

@@ -22,14 +22,10 @@ jint ObtainProfilerInterface(JavaVM* pVm, JVMPI_Interface** ppInterface);
 // present). Null where neither answers. Leaves no Java exception pending.
 jstring ThreadPrint(JNIEnv* pEnv);
 
-// Runs one diagnostic-command line through the JVM's management interface and answers its
-// output (a local reference), or null where the interface is not to be had or the command
-// failed. Leaves no Java exception pending.
-jstring RunDiagnosticCommand(JNIEnv* pEnv, const char* pCommandLine);
-
-// The version the table RunDiagnosticCommand uses reports (0x20040000 from JDK 21 on), or 0
-// where it is not to be had.
-jint ManagementVersion(JNIEnv* pEnv);
+// Reads the JVM's release (its java.vm.version) once, at load (JNI_OnLoad), where Java code
+// may run: a capture then runs no Java to choose the management interface's layout (one made
+// near the end of its thread's stack could not). Where it cannot be read, no layout is chosen.
+void RememberJvmRelease(JavaVM* pVm);
 
 // The JVM's own print of all stacks to its console (JVM_DumpAllStacks), for JVMs that
 // answer neither of ThreadPrint's ways; null where the loaded JVM lacks it.

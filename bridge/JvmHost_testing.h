@@ -23,4 +23,12 @@ JvmExports LoadedJvmExports();
 // Where the library takes the exports from: LoadedJvmExports, unless a test put a stand-in.
 extern JvmExports (*g_jvmExports)();
 
+// The JVM's release as RememberJvmRelease read it at load (bKnown false: unread, or unreadable);
+// written before any native runs, read by every capture. Tests set it.
+struct JvmRelease {
+    bool bKnown;
+    VmRelease release;
+};
+extern JvmRelease g_jvmRelease;
+
 }  // namespace corvane::jvm

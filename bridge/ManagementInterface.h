@@ -22,9 +22,6 @@ using ExecuteCommandFn = jstring(JNICALL*)(JNIEnv* pEnv, jstring jstrCommandLine
 
 inline constexpr int kVersionEntry = 2;
 
-// The first interface version whose JVMs have virtual threads (JDK 21 on).
-inline constexpr jint kVirtualThreadsVersion = 0x20040000;
-
 // A JVM's release as its `java.vm.version` gives it: "17.0.15+6" is {17, 0, 15}; JDK 8's
 // HotSpot numbers itself 25 ("25.372-b07" is {25, 372, 0}), which the interface versions tell
 // apart from JDK 25.

@@ -20,7 +20,7 @@ class StandInJvm {
 public:
     enum class Executor { kText, kNull, kThrow };
 
-    explicit StandInJvm(FakeEnv* pEnv) : m_saved(jvm::g_jvmExports) {
+    explicit StandInJvm(FakeEnv* pEnv) : m_saved(jvm::g_jvmExports), m_savedRelease(jvm::g_jvmRelease) {
         s_pEnv = pEnv;
         s_jiAnswered = 0;
         s_bDump = true;
@@ -35,21 +35,25 @@ public:
         s_iTrapCalls = 0;
         jvm::g_jvmExports = &Exports;
     }
-    ~StandInJvm() { jvm::g_jvmExports = m_saved; }
+    ~StandInJvm() {
+        jvm::g_jvmExports = m_saved;
+        jvm::g_jvmRelease = m_savedRelease;
+    }
     StandInJvm(const StandInJvm&) = delete;
     StandInJvm& operator=(const StandInJvm&) = delete;
 
     // JVM_GetManagement answers jiVersion (and null for any other); the table's version entry
     // reports jiReported; the executor sits at entry iEntry, and every other entry is a trap
-    // that counts its calls (s_iTrapCalls). The JVM's release (java.vm.version) is pVmVersion,
-    // or by default one of a JDK that answers jiReported.
+    // that counts its calls (s_iTrapCalls). The JVM's release, as the library read it at load
+    // from java.vm.version, is pVmVersion ("" or a text that is no release: unknown), or by
+    // default one of a JDK that answers jiReported.
     static void OfferManagement(jint jiVersion, jint jiReported, int iEntry, const char* pVmVersion = nullptr) {
         for (void*& p : s_table) p = reinterpret_cast<void*>(&Trap);
         s_jiAnswered = jiVersion;
         s_jiReported = jiReported;
         s_table[2] = reinterpret_cast<void*>(&GetVersion);
         s_table[iEntry] = reinterpret_cast<void*>(&Execute);
-        s_pEnv->vmVersion = pVmVersion != nullptr ? pVmVersion : ReleaseReporting(jiReported);
+        jvm::g_jvmRelease = ReleaseOf(pVmVersion != nullptr ? pVmVersion : ReleaseReporting(jiReported));
     }
     static const char* ReleaseReporting(jint jiReported) {
         switch (jiReported) {
@@ -58,6 +62,11 @@ public:
             case 0x20020000: return "11.0.8+10";
             default: return "25.372-b07";  // JDK 8's HotSpot
         }
+    }
+    static jvm::JvmRelease ReleaseOf(const char* pVmVersion) {
+        jvm::JvmRelease sRelease{};
+        sRelease.bKnown = jvm::ParseVmVersion(pVmVersion, &sRelease.release);
+        return sRelease;
     }
     static void WithoutDumpAllStacks() { s_bDump = false; }
 
@@ -99,6 +108,7 @@ private:
     }
 
     jvm::JvmExports (*m_saved)();
+    jvm::JvmRelease m_savedRelease;
     static inline jint s_jiAnswered = 0;
     static inline jint s_jiReported = 0;
     static inline bool s_bDump = true;

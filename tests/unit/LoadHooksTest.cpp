@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "bridge/Corvane.h"
+#include "bridge/JvmHost_testing.h"
 #include "bridge/PosixSeam.h"
 #include "tests/fakes/FakeJni.h"
 #include "tests/fakes/PosixSeamScope.h"
 
 namespace {
 
+using corvane::test::FakeEnv;
 using corvane::test::FakeJavaVm;
 using corvane::test::FakeJvmpi;
 using corvane::test::PosixSeamScope;
@@ -59,5 +61,38 @@ TEST_F(LoadHooks, NativeInitChangesNoLaterAnswer) {
                                   nullptr, nullptr, 1, 3));
     }
 }
+
+// JNI_OnLoad reads the JVM's release (java.vm.version) while Java code may run, once; captures
+// choose the management interface's layout by it without running Java.
+struct ReleaseCase {
+    const char* vmVersion;  // "": the JVM has no saved-properties class
+    bool known;
+    corvane::jvm::VmRelease release;
+};
+void PrintTo(const ReleaseCase& c, std::ostream* os) { *os << '"' << c.vmVersion << '"'; }
+class LoadHooksRelease : public LoadHooks, public ::testing::WithParamInterface<ReleaseCase> {};
+
+TEST_P(LoadHooksRelease, JniOnLoadRemembersTheJvmsRelease) {
+    const corvane::jvm::JvmRelease saved = corvane::jvm::g_jvmRelease;
+    FakeEnv env;
+    env.vmVersion = GetParam().vmVersion;
+    env.javaVm().Attach(env.env());
+    JNI_OnLoad(env.javaVm().vm(), nullptr);
+    const corvane::jvm::JvmRelease read = corvane::jvm::g_jvmRelease;
+    corvane::jvm::g_jvmRelease = saved;
+    EXPECT_EQ(GetParam().known, read.bKnown);
+    if (GetParam().known) {
+        EXPECT_EQ(GetParam().release.iFeature, read.release.iFeature);
+        EXPECT_EQ(GetParam().release.iInterim, read.release.iInterim);
+        EXPECT_EQ(GetParam().release.iUpdate, read.release.iUpdate);
+    }
+    EXPECT_FALSE(env.exceptionPending);
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, LoadHooksRelease,
+                         ::testing::Values(ReleaseCase{"13.0.6+5", true, {13, 0, 6}},
+                                           ReleaseCase{"25.372-b07", true, {25, 372, 0}},
+                                           ReleaseCase{"internal", false, {}},
+                                           ReleaseCase{"", false, {}}));
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "bridge/Corvane.h"
 #include "bridge/JvmHost.h"
+#include "bridge/JvmHost_testing.h"
 #include "bridge/JvmRuntime_windows.h"
 #include "capture/CaptureIo.h"
 #include "capture/CaptureTexts.h"
@@ -119,7 +120,7 @@ protected:
         m_setDuringDump(nullptr);
         m_setManagement(0);  // a JVM that prints only to its console, unless a test offers the table
         // The release of a JVM whose table has the layout the stand-in offers (JDK 21 on).
-        m_env.vmVersion = "25.0.3+9-LTS";
+        corvane::jvm::g_jvmRelease = corvane::jvm::JvmRelease{true, {25, 0, 3}};
         m_iCallsBefore = m_dumpCalls();
     }
     int DumpsSinceSetUp() const { return m_dumpCalls() - m_iCallsBefore; }
