@@ -976,12 +976,14 @@ def analyse(ctx):
     # First capture in a fresh JVM.
     for (jdk, base_only), r in ctx["first"].items():
         c, b, a = r["capture"], r["mgmtprint"], r["capture after print"]
-        # Against the JVM's own first bare print in fresh JVMs of the same kind (medians across JVMs).
+        # Against the JVM's own first bare print in fresh JVMs of the same kind (medians across JVMs);
+        # from JDK 21 on the floor is the first print and file dump (the virtual-thread section).
         vs_print = c["first"]["median"] / b["first"]["median"]
-        targets.append((f"JDK {jdk}{' java.base only' if base_only else ''}: first capture in a fresh JVM <= 1.25x "
-                        "the JVM's own first bare print in a fresh JVM",
-                        f"{vs_print:.2f}x ({ms(c['first']['median'])} vs {ms(b['first']['median'])} ms, medians of "
-                        f"{c['first']['n']} JVMs each)", vs_print <= 1.25))
+        if int(jdk) < 21:
+            targets.append((f"JDK {jdk}{' java.base only' if base_only else ''}: first capture in a fresh JVM <= "
+                            "1.25x the JVM's own first bare print in a fresh JVM",
+                            f"{vs_print:.2f}x ({ms(c['first']['median'])} vs {ms(b['first']['median'])} ms, medians "
+                            f"of {c['first']['n']} JVMs each)", vs_print <= 1.25))
         targets.append((f"JDK {jdk}{' java.base only' if base_only else ''}: first capture in a fresh JVM <= 2x the "
                         "median of later ones",
                         f"{c['ratio']['median']:.1f}x ({ms(c['first']['median'])} vs {ms(c['later']['median'])} ms; "
