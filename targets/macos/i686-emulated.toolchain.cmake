@@ -1,7 +1,8 @@
 # The macOS build made on Linux: the i686 cross compiler gives the ILP32 x86 types of 32-bit
 # macOS (32-bit long, 32-bit unsigned clock_t by our own ClockT), built against our Mach
 # stand-in. The unit tests are linked -static and run under qemu-i386 (the preset sets the
-# emulator): this kernel cannot run 32-bit x86 programs itself.
+# emulator). glibc's 64-bit off_t and ino_t, as on macOS, come from the large-file interfaces
+# that targets/large_files.cmake turns on for every 32-bit build.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER i686-linux-gnu-gcc)

@@ -1,6 +1,7 @@
 # The Solaris SPARC V8+ (32-bit) build made on Linux: the sparc64 cross compiler with -m32
 # (package g++-multilib-sparc64-linux-gnu), big-endian, ILP32 as on Solaris. qemu-sparc32plus
 # runs only statically linked programs of this kind, so the unit tests are linked -static.
+# 64-bit off_t and ino_t: targets/large_files.cmake (every 32-bit build).
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR sparc)
 set(CMAKE_C_COMPILER sparc64-linux-gnu-gcc)
