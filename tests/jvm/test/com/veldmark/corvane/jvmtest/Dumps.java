@@ -46,8 +46,8 @@ final class Dumps {
      * the line counting JNI references.
      */
     static void assertComplete(String dump) {
-        List<String> lines = dump.strip().lines().toList();
-        String last = lines.isEmpty() ? "" : lines.get(lines.size() - 1);
+        String text = dump.strip();
+        String last = text.substring(Math.max(text.lastIndexOf('\n'), text.lastIndexOf('\r')) + 1);
         assertTrue(JNI_REFS_LINE.matcher(last).matches(), () -> "last line " + last + " of:\n" + dump);
         assertTrue(dump.endsWith("\n"), () -> "dump does not end a line:\n" + dump);
     }

@@ -18,6 +18,7 @@ import java.util.List;
 import java.util.Map;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
+import java.util.stream.IntStream;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 
@@ -57,19 +58,28 @@ class SoakTest {
         for (int p = 0; p < SoakMain.PRINTERS; p++) {
             seen[p] = new int[Integer.parseInt(report.get("printed-" + SoakMain.printerLetter(p)))];
         }
-        List<String> answers = answers(out);
-        assertEquals(WARM_UP_CAPTURES + CAPTURES, answers.size(), "captures answered");
+        // The answers are read a batch at a time, never all at once (the 2,200 dumps are about
+        // 300 MiB as text, more than a JVM with a small default heap holds: the Zero VM's is a
+        // quarter of MaxRAM, 1 GiB, so 256 MiB), and each batch is checked on every processor
+        // (the Zero VM interprets these scans: one after the other they take longer than the soak).
+        int answered = 0;
         int inDumps = 0;
         long dumpBytes = 0;
-        for (int i = 0; i < answers.size(); i++) {
-            String answer = answers.get(i);
-            dumpBytes += answer.length();
-            inDumps += count(seen, answer, "capture " + i);
-            String dump = NUMBERED_LINE.matcher(answer).replaceAll("");
-            Dumps.assertShowsParked(dump, SoakMain.PARKED_NAME);
-            Dumps.assertComplete(dump);
+        try (Answers answers = new Answers(out.resolve("answers.bin"))) {
+            for (List<byte[]> batch = answers.next(64); !batch.isEmpty(); batch = answers.next(64)) {
+                List<byte[]> texts = batch;
+                int first = answered;
+                List<List<Numbered>> found = IntStream.range(0, texts.size()).parallel()
+                        .mapToObj(i -> checkAnswer(seen, texts.get(i), "capture " + (first + i))).toList();
+                for (int i = 0; i < texts.size(); i++) {
+                    dumpBytes += texts.get(i).length;
+                    inDumps += tally(seen, found.get(i));
+                }
+                answered += texts.size();
+            }
         }
-        int onStdout = count(seen, child.stdout, "stdout");
+        assertEquals(WARM_UP_CAPTURES + CAPTURES, answered, "captures answered");
+        int onStdout = tally(seen, numberedLines(seen, child.stdout, "stdout"));
         assertEquals(child.stdout.lines().count(), onStdout, "stdout holds only numbered lines");
         int printed = 0;
         for (int p = 0; p < SoakMain.PRINTERS; p++) {
@@ -94,7 +104,7 @@ class SoakTest {
         long rssAfter = Long.parseLong(report.get("rss-after-kib"));
         double captureSeconds = Long.parseLong(report.get("capture-nanos")) / 1e9;
         int descriptorCount = report.get("descriptors-after").split(", ").length;
-        long meanDumpKib = dumpBytes / answers.size() / 1024;
+        long meanDumpKib = dumpBytes / answered / 1024;
 
         System.out.printf("soak on JDK %d: %d captures in %.1f s (%.0f captures/s, %d warm-up captures before)%n",
                 Runtime.version().feature(), CAPTURES, captureSeconds, CAPTURES / captureSeconds, WARM_UP_CAPTURES);
@@ -112,9 +122,31 @@ class SoakTest {
                 + rssAfter + " KiB, more than " + RSS_GROWTH_BOUND_KIB + " KiB");
     }
 
-    /** Counts each numbered line of the text; answers how many there were. Each printer's lines ascend. */
-    private static int count(int[][] seen, String text, String where) {
-        int found = 0;
+    /** A numbered line: its printer (0 for 'a') and its number. */
+    private record Numbered(int printer, int n) {
+    }
+
+    /**
+     * One answer is a whole dump that shows the parked thread once its numbered lines are taken
+     * out; answers those lines. Its UTF-8 bytes are read one character a byte (ISO-8859-1): every
+     * check looks for ASCII text, which reads the same, and the copy costs nothing where decoding
+     * is interpreted (about 1.5 ms a dump on the Zero VM).
+     */
+    private static List<Numbered> checkAnswer(int[][] seen, byte[] answer, String where) {
+        String text = new String(answer, StandardCharsets.ISO_8859_1);
+        List<Numbered> lines = numberedLines(seen, text, where);
+        String dump = lines.isEmpty() ? text : NUMBERED_LINE.matcher(text).replaceAll("");
+        Dumps.assertShowsParked(dump, SoakMain.PARKED_NAME);
+        Dumps.assertComplete(dump);
+        return lines;
+    }
+
+    /**
+     * The numbered lines of the text, in order: each was printed (seen has a place for it) and
+     * each printer's lines ascend. Reads only the lengths of seen.
+     */
+    private static List<Numbered> numberedLines(int[][] seen, String text, String where) {
+        List<Numbered> lines = new ArrayList<>();
         int[] last = new int[SoakMain.PRINTERS];
         Arrays.fill(last, -1);
         Matcher m = NUMBERED_LINE.matcher(text);
@@ -128,25 +160,45 @@ class SoakTest {
                 fail(where + ": printer " + m.group(1) + " line " + n + " after line " + last[printer]);
             }
             last[printer] = n;
-            seen[printer][n]++;
-            found++;
+            lines.add(new Numbered(printer, n));
         }
-        return found;
+        return lines;
     }
 
-    private static List<String> answers(Path out) throws IOException {
-        List<String> answers = new ArrayList<>();
-        try (DataInputStream in = new DataInputStream(
-                new BufferedInputStream(Files.newInputStream(out.resolve("answers.bin")), 1 << 20))) {
-            while (true) {
-                int length;
+    /** Counts the lines in seen; answers how many there were. */
+    private static int tally(int[][] seen, List<Numbered> lines) {
+        for (Numbered line : lines) {
+            seen[line.printer()][line.n()]++;
+        }
+        return lines.size();
+    }
+
+    /** The answers SoakMain appended to answers.bin (a 4-byte length, then the UTF-8 text), read in turn. */
+    private static final class Answers implements AutoCloseable {
+        private final DataInputStream in;
+        private boolean ended;
+
+        Answers(Path file) throws IOException {
+            in = new DataInputStream(new BufferedInputStream(Files.newInputStream(file), 1 << 20));
+        }
+
+        /** The next count answers, fewer at the end, none after the last. */
+        List<byte[]> next(int count) throws IOException {
+            List<byte[]> answers = new ArrayList<>();
+            while (!ended && answers.size() < count) {
                 try {
-                    length = in.readInt();
+                    int length = in.readInt();
+                    answers.add(in.readNBytes(length));
                 } catch (EOFException end) {
-                    return answers;
+                    ended = true;
                 }
-                answers.add(new String(in.readNBytes(length), StandardCharsets.UTF_8));
             }
+            return answers;
+        }
+
+        @Override
+        public void close() throws IOException {
+            in.close();
         }
     }
 }
