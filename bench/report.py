@@ -350,8 +350,9 @@ SOAK_LINES = re.compile(r"(\d+) numbered lines: (\d+) on stdout, (\d+) inside ca
 def soak():
     """Runs the soak tests (CTest, label soak) and answers their figures per JDK: the lines they
     print, and the count of the application's numbered lines found inside captures."""
-    p = subprocess.run(["ctest", "--preset", "linux", "-L", "soak", "-V"], cwd=ROOT, stdin=subprocess.DEVNULL,
-                       capture_output=True, text=True, timeout=900)
+    # The JDKs' Server VMs only: the Zero VM's soak (soak17zero) would print as JDK 17 too.
+    p = subprocess.run(["ctest", "--preset", "linux", "-L", "soak", "-LE", "jdk17zero", "-V"], cwd=ROOT,
+                       stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=900)
     found, current = {}, None
     for line in p.stdout.splitlines():
         text = re.sub(r"^\d+: ", "", line)

@@ -27,6 +27,9 @@ constexpr jlong kThreadCpuTimeScale = 1;
 #elif defined(_WIN32)
 using ClockT = std::int64_t;  // no times() on Windows: the record is unused there
 constexpr jlong kThreadCpuTimeScale = 1;
+#elif INTPTR_MAX == INT32_MAX  // Linux i386 (preset linux-i386, for tests): clock_t is a 32-bit long
+using ClockT = std::int32_t;
+constexpr jlong kThreadCpuTimeScale = 1000;
 #else  // Linux x86-64
 using ClockT = std::int64_t;
 constexpr jlong kThreadCpuTimeScale = 1000;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then configures, builds and tests every preset in PRESETS
-# (the macOS and Solaris presets are cross builds whose tests run under qemu-user).
+# (the macOS and Solaris presets and linux-i386 are cross builds whose unit tests run under
+# qemu-user; linux-i386's JVM tests run in Debian's i386 JVM).
 # Exits non-zero when any build or test fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,12 +15,17 @@ PRESETS=(
     macos-i386
     solaris-sparc64
     solaris-sparc32
+    linux-i386
     windows
 )
 
 source scripts/setup.sh
-# The emulated macOS and Solaris presets need the cross compilers and qemu-user.
+# The emulated macOS and Solaris presets and linux-i386 need the cross compilers and qemu-user.
 corvane_setup "${corvane_cross_packages[@]}"
+# linux-i386's JVM tests need Debian's i386 JVM; where it cannot be had they are skipped.
+if [[ " ${PRESETS[*]} " == *" linux-i386 "* ]] && ! corvane_setup_i386_jvm; then
+    echo "=== preset linux-i386: its JVM tests will be skipped (no i386 JVM, lines above) ==="
+fi
 
 # The windows preset: MinGW-w64 and Wine, and one Wine server for all its tests (started
 # with the streams detached, stopped when this script ends).

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 
 #include "bridge/Corvane.h"
@@ -35,13 +36,14 @@ INSTANTIATE_TEST_SUITE_P(Table, TimeAsPercent,
                                            PercentCase{2147483, 1, static_cast<jshort>(2147483000 & 0xFFFF)},
                                            PercentCase{2147484, 1, 0}, PercentCase{-2147484, 1, 0}));
 
-#if !defined(CORVANE_MACOS)
-// 64-bit builds take both deltas whole: the product 2147483648500 lies outside 32 bits.
+#if LONG_MAX > INT32_MAX
+// Builds with a 64-bit long take both deltas whole: the product 2147483648500 lies outside 32 bits.
 INSTANTIATE_TEST_SUITE_P(WholeDeltas, TimeAsPercent,
                          ::testing::Values(PercentCase{(INT64_C(1) << 32) + 1, 2, 0},
                                            PercentCase{INT64_C(1) << 32, 2, 0}));
 #else
-// The macOS build narrows each delta to its low 32 bits, read as a signed 32-bit long.
+// Builds with a 32-bit long (macOS i386, Linux i386) narrow each delta to its low 32 bits,
+// read as a signed 32-bit long.
 INSTANTIATE_TEST_SUITE_P(NarrowedDeltas, TimeAsPercent,
                          ::testing::Values(PercentCase{(INT64_C(1) << 32) + 1, 2, 500},
                                            PercentCase{INT64_C(1) << 32, 2, 0},

@@ -18,8 +18,8 @@ import java.util.Map;
 import java.util.concurrent.TimeUnit;
 
 /**
- * Runs a main class in a fresh JVM (this JVM's own java binary, with -Xcheck:jni and the same
- * library), for behaviour that only shows on the C standard streams, at process exit or under
+ * Runs a main class in a fresh JVM (of this JVM's kind, see {@link #java()}, with -Xcheck:jni and
+ * the same library), for behaviour that only shows on the C standard streams, at process exit or under
  * another process's limits: optionally started through a command prefix (a lower descriptor
  * limit with prlimit, other credentials with setpriv, stdout closed), with extra environment
  * variables and its own time limit, or with stdout a pipe left unread.
@@ -72,16 +72,10 @@ final class ChildJvm {
     private static List<String> command(List<String> prefix, List<String> jvmOptions, Class<?> mainClass,
             String... args) throws Exception {
         List<String> cmd = new ArrayList<>(prefix);
-        cmd.add(Path.of(System.getProperty("java.home"), "bin", "java").toString());
+        cmd.addAll(java());
         cmd.add("-Xcheck:jni");
         // No hsperfdata file: the child may run as a user who owns nothing in the temp directory.
         cmd.add("-XX:-UsePerfData");
-        // JDK 22+ warns on System.load unless native access is granted; pass on what this JVM got.
-        for (String arg : ManagementFactory.getRuntimeMXBean().getInputArguments()) {
-            if (arg.startsWith("--enable-native-access")) {
-                cmd.add(arg);
-            }
-        }
         cmd.add("-D" + CorvaneLibrary.PATH_PROPERTY + "=" + libraryPath());
         cmd.addAll(jvmOptions);
         cmd.add("-cp");
@@ -118,6 +112,41 @@ final class ChildJvm {
             Files.deleteIfExists(out);
             Files.deleteIfExists(err);
         }
+    }
+
+    /**
+     * The command that starts a JVM of this JVM's kind: this JVM's own java binary, through the
+     * launcher it was started with (the system property {@value #LAUNCHER_PROPERTY}, words
+     * separated by spaces: qemu-i386 for an i386 JVM on a kernel that cannot run it), with the
+     * options that make it the same kind of JVM, passed on from this one: {@code -zero} for the
+     * Zero VM, {@code -Xint}, the temporary folder, how it starts programs, the launcher, and
+     * native access (JDK 22 on warns on System.load without it).
+     */
+    static List<String> java() {
+        List<String> cmd = new ArrayList<>();
+        String launcher = System.getProperty(LAUNCHER_PROPERTY, "").trim();
+        if (!launcher.isEmpty()) {
+            cmd.addAll(List.of(launcher.split(" +")));
+        }
+        cmd.add(Path.of(System.getProperty("java.home"), "bin", "java").toString());
+        if (isZero()) {
+            cmd.add("-zero");
+        }
+        for (String arg : ManagementFactory.getRuntimeMXBean().getInputArguments()) {
+            if (PASSED_ON.stream().anyMatch(arg::startsWith)) {
+                cmd.add(arg);
+            }
+        }
+        return cmd;
+    }
+
+    static final String LAUNCHER_PROPERTY = "corvane.jvm.launcher";
+    private static final List<String> PASSED_ON = List.of("--enable-native-access", "-Xint",
+            "-Djava.io.tmpdir=", "-Djdk.lang.Process.launchMechanism=", "-D" + LAUNCHER_PROPERTY + "=");
+
+    /** Whether this JVM is HotSpot's Zero VM (the interpreter alone, started with java -zero). */
+    static boolean isZero() {
+        return System.getProperty("java.vm.name", "").contains("Zero");
     }
 
     /**

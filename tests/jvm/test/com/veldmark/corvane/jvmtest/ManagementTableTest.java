@@ -13,7 +13,9 @@ import org.junit.jupiter.api.Test;
  * The management-interface layout the library picks for the running JVM, from the version it is
  * asked for, the version its table reports and its release: the entries it calls there are
  * jmm_GetVersion and jmm_ExecuteDiagnosticCommand, as named by {@code nm} of the JVM's own
- * libjvm.so (JVM_GetManagement, the third, is found by its exported name).
+ * libjvm.so (JVM_GetManagement, the third, is found by its exported name). Prints what it found
+ * in this kind of JVM: JDK 17's Zero VM (a libjvm.so of its own) and Debian's i386 JDK 17 (a
+ * table of 4-byte entries) take the same layout as the Server VM of their release.
  */
 class ManagementTableTest {
     @Test
@@ -32,8 +34,8 @@ class ManagementTableTest {
         String layout = String.format("asked 0x%08x, reported 0x%08x, executor entry %d", row[0], row[1], row[2]);
         assertEquals("jmm_ExecuteDiagnosticCommand", names.get(row[3]), layout + " in " + libjvm);
         assertEquals("jmm_GetVersion", names.get(row[4]), "version entry, " + layout + " in " + libjvm);
-        System.out.println(System.getProperty("java.vm.name") + " " + vmVersion + ": " + layout
-                + "; calls JVM_GetManagement, jmm_GetVersion, jmm_ExecuteDiagnosticCommand");
+        System.out.println(System.getProperty("java.vm.name") + " " + vmVersion + " (" + System.getProperty("os.arch")
+                + "): " + layout + "; calls JVM_GetManagement, jmm_GetVersion, jmm_ExecuteDiagnosticCommand");
     }
 
     /** The jmm_* functions nm lists in the file, with their offsets. */

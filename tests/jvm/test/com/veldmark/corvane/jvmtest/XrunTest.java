@@ -5,6 +5,7 @@ import static org.junit.jupiter.api.Assertions.assertFalse;
 
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.util.ArrayList;
 import java.util.List;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
@@ -17,9 +18,10 @@ class XrunTest {
     @Test
     void xrunLibraryLetsTheJvmStart(@TempDir Path dir) throws Exception {
         Files.createSymbolicLink(dir.resolve("libCorvane.so"), Path.of(ChildJvm.libraryPath()).toAbsolutePath());
-        String java = Path.of(System.getProperty("java.home"), "bin", "java").toString();
-        ChildJvm.Result result = ChildJvm.exec(List.of("env", "LD_LIBRARY_PATH=" + dir, java, "-Xcheck:jni",
-                "-XX:-UsePerfData", "-XrunCorvane", "-version"));
+        List<String> cmd = new ArrayList<>(List.of("env", "LD_LIBRARY_PATH=" + dir));
+        cmd.addAll(ChildJvm.java());
+        cmd.addAll(List.of("-Xcheck:jni", "-XX:-UsePerfData", "-XrunCorvane", "-version"));
+        ChildJvm.Result result = ChildJvm.exec(cmd);
         assertEquals(0, result.exitCode(), result.output());
         assertFalse(result.output().contains("failed to init"), result.output());
         assertFalse(result.output().contains("WARNING"), result.output());
