@@ -95,7 +95,7 @@ public final class CaptureFaultMain {
     }
 
     /** Opens /dev/null until the descriptor limit refuses, then closes {@code free} of them again. */
-    private static List<FileInputStream> useUpDescriptorsBut(int free) throws IOException {
+    static List<FileInputStream> useUpDescriptorsBut(int free) throws IOException {
         List<FileInputStream> opened = new ArrayList<>();
         while (true) {
             try {

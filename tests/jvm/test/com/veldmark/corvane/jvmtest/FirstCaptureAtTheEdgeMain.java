@@ -5,9 +5,7 @@ import com.veldmark.corvane.trace.NativeManager;
 import java.io.File;
 import java.io.FileInputStream;
 import java.io.FileOutputStream;
-import java.io.IOException;
 import java.nio.charset.StandardCharsets;
-import java.util.ArrayList;
 import java.util.List;
 
 /**
@@ -61,7 +59,7 @@ public final class FirstCaptureAtTheEdgeMain {
         }
         String answer;
         if (edge.equals("descriptors")) {
-            List<FileInputStream> dummies = useUpDescriptorsBut(count);
+            List<FileInputStream> dummies = CaptureFaultMain.useUpDescriptorsBut(count);
             answer = NativeManager.nativeRequestStackDumpPath(captureDir);
             for (FileInputStream dummy : dummies) {
                 dummy.close();
@@ -121,27 +119,5 @@ public final class FirstCaptureAtTheEdgeMain {
         } catch (Throwable e) {
             return e.toString().replace('\n', ' ');
         }
-    }
-
-    /** Opens /dev/null until the descriptor limit refuses, then closes {@code free} of them again. */
-    private static List<FileInputStream> useUpDescriptorsBut(int free) throws IOException {
-        List<FileInputStream> opened = new ArrayList<>();
-        while (true) {
-            try {
-                opened.add(new FileInputStream("/dev/null"));
-            } catch (IOException e) {
-                if (!String.valueOf(e.getMessage()).contains("Too many open files")) {
-                    throw e;
-                }
-                break;
-            }
-            if (opened.size() > 100_000) {
-                throw new IllegalStateException("no descriptor limit: start this JVM under a lowered limit");
-            }
-        }
-        for (int i = 0; i < free; i++) {
-            opened.remove(opened.size() - 1).close();
-        }
-        return opened;
     }
 }
