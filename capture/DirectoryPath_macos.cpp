@@ -1,7 +1,7 @@
 // macOS: the path a directory descriptor names now, as the kernel knows it (it follows renames).
 #include <fcntl.h>
 
-#include "capture/AtCalls_testing.h"
+#include "jni/macos/DirectoryPath.h"
 
 namespace corvane::capture {
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "capture/AtCalls_testing.h"
+#include "jni/macos/DirectoryPath.h"
 
 namespace corvane::capture {
 
