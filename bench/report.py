@@ -1081,13 +1081,45 @@ def analyse(ctx):
                     ". Read single figures as +-20%; the ratios compare figures taken side by side.")
 
 
+def encode_raw(value):
+    """value with every dict keyed by tuples (the pause runs, say) as a list of [key, value] pairs,
+    for JSON."""
+    if isinstance(value, dict):
+        if any(isinstance(k, tuple) for k in value):
+            return {"__items__": [[list(k), encode_raw(v)] for k, v in value.items()]}
+        return {k: encode_raw(v) for k, v in value.items()}
+    if isinstance(value, (list, tuple)):
+        return [encode_raw(v) for v in value]
+    return value
+
+
+def decode_raw(value):
+    if isinstance(value, dict):
+        if "__items__" in value:
+            return {tuple(k): decode_raw(v) for k, v in value["__items__"]}
+        return {k: decode_raw(v) for k, v in value.items()}
+    if isinstance(value, list):
+        return [decode_raw(v) for v in value]
+    return value
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--out", default=os.path.join(ROOT, "docs", "PERFORMANCE.md"))
     ap.add_argument("--quick", action="store_true", help="fewer rounds (a smoke run of the report)")
     ap.add_argument("--virtual-only", action="store_true",
                     help="run only the virtual-thread benchmark and print its section (the report is not written)")
+    ap.add_argument("--raw", default=os.path.join(BUILD, "bench-report-raw.json"),
+                    help="where the run's raw measurements are saved (JSON)")
+    ap.add_argument("--from-raw", metavar="FILE",
+                    help="measure nothing: write the report again from the raw measurements a run saved")
     args = ap.parse_args()
+    global THREADS
+    if args.from_raw:
+        with open(args.from_raw) as f:
+            ctx = decode_raw(json.load(f))
+        THREADS = ctx["threads"]
+        return write_report(ctx, args.out)
     start = time.time()
     ctx = {"machine": machine(), "date": datetime.date.today().isoformat()}
     ctx["jdks"] = [j for j in JDKS if j in ctx["machine"]["jdks"]]
@@ -1122,18 +1154,27 @@ def main():
             log(f"memory, JDK {jdk}, {t} threads")
             ctx["memory"][(jdk, t)] = memory(jdk, t, 3 if args.quick else 7)
     if args.quick:
-        global THREADS, rounds_for
+        global rounds_for
         THREADS = [10, 50, 1000]
         rounds_for = lambda threads: (1, 3)  # noqa: E731
     ctx["pause"] = pauses(ctx["jdks"])
     ctx["virtual"] = virtual_bench(ctx["jdks"], args.quick)
     ctx["load_end"] = os.getloadavg()
     ctx["seconds"] = time.time() - start
+    ctx["threads"] = THREADS
+    os.makedirs(os.path.dirname(args.raw), exist_ok=True)
+    with open(args.raw, "w") as f:
+        json.dump(encode_raw(ctx), f)
+    log(f"raw measurements saved in {args.raw}")
+    write_report(ctx, args.out)
+
+
+def write_report(ctx, out):
     analyse(ctx)
-    chart(ctx["pause"], os.path.join(os.path.dirname(args.out), "performance-capture.svg"))
-    with open(args.out, "w") as f:
+    chart(ctx["pause"], os.path.join(os.path.dirname(out), "performance-capture.svg"))
+    with open(out, "w") as f:
         f.write(render(ctx))
-    log(f"wrote {args.out} in {ctx['seconds'] / 60:.1f} min")
+    log(f"wrote {out} in {ctx['seconds'] / 60:.1f} min")
     for row in ctx["targets"]:
         print(f"  {'met   ' if row[2] else 'MISSED'} {row[0]}: {row[1]}")
 
