@@ -7,6 +7,9 @@ repetitions in random interleaving, the JNI harness round by round across its op
 the capture next to the JVM's bare thread print (the management interface's "Thread.print", from
 the floor library) and the diagnostic command's threadPrint in the same child JVM, round by round.
 The soak (a CTest test) reports how many of the application's console lines ended up inside dumps.
+The chart is drawn by matplotlib (Debian's python3-matplotlib, which bench/report.sh installs); every
+table is written by table(). Each run saves its raw measurements (--raw); --from-raw writes the report
+again from such a file without measuring anything.
 
 The application pause of an operation is read from the child JVM's safepoint log
 (-Xlog:safepoint): the sum of the "Total" time of the safepoints the operation caused
@@ -429,69 +432,75 @@ SERIES = [
 ]
 
 
+def chart_points(pause_data, key, depth, field):
+    """The chart's points of one series: (threads, median ms) at each thread count measured."""
+    jdk, base_only, op = key
+    points = []
+    for t in THREADS:
+        run = pause_data.get((jdk, base_only, t, depth), {}).get(op)
+        if run:
+            points.append((t, statistics.median(run[field]) / 1e6))
+    return points
+
+
 def chart(pause_data, path):
-    import math
-    width, height, pad_l, pad_r, pad_t, pad_b = 460, 360, 62, 16, 36, 46
+    """The capture's time and pause against the thread count, one panel each, as SVG (matplotlib)."""
+    import matplotlib
+    matplotlib.use("svg")
+    from matplotlib import lines, pyplot, ticker
+    # The same data give the same file: fixed element ids and no date.
+    matplotlib.rcParams["svg.hashsalt"] = "corvane-performance"
+    matplotlib.rcParams["svg.fonttype"] = "none"
     panels = [("time", "capture / operation time (ms)"), ("pause", "application pause at safepoints (ms)")]
-    legend_h = 20 * len(SERIES) + 40
-    svg_w, svg_h = width * 2 + 20, height + legend_h
-    values = [v / 1e6 for d in pause_data.values() for r in d.values() for v in (statistics.median(r["time"]),
-                                                                                   statistics.median(r["pause"]))]
-    lo = 10 ** math.floor(math.log10(max(min(values), 1e-3)))
-    hi = 10 ** math.ceil(math.log10(max(values)))
-    out = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{svg_w}" height="{svg_h}" '
-           f'font-family="sans-serif" font-size="12">', f'<rect width="{svg_w}" height="{svg_h}" fill="white"/>']
-    xs = [math.log10(t) for t in THREADS]
-
-    def px(t, x0):
-        return x0 + pad_l + (math.log10(t) - xs[0]) / (xs[-1] - xs[0]) * (width - pad_l - pad_r)
-
-    def py(v):
-        v = max(v, lo)
-        return pad_t + (math.log10(hi) - math.log10(v)) / (math.log10(hi) - math.log10(lo)) * (height - pad_t - pad_b)
-
-    for p, (field, title) in enumerate(panels):
-        x0 = p * (width + 20)
-        out.append(f'<text x="{x0 + width / 2}" y="20" text-anchor="middle" font-weight="bold">{title}</text>')
-        out.append(f'<rect x="{x0 + pad_l}" y="{pad_t}" width="{width - pad_l - pad_r}" '
-                   f'height="{height - pad_t - pad_b}" fill="none" stroke="#999"/>')
-        decade = lo
-        while decade <= hi * 1.0001:
-            y = py(decade)
-            out.append(f'<line x1="{x0 + pad_l}" x2="{x0 + width - pad_r}" y1="{y:.1f}" y2="{y:.1f}" '
-                       f'stroke="#ddd"/>')
-            out.append(f'<text x="{x0 + pad_l - 6}" y="{y + 4:.1f}" text-anchor="end">{decade:g}</text>')
-            decade *= 10
-        for t in THREADS:
-            x = px(t, x0)
-            out.append(f'<line x1="{x:.1f}" x2="{x:.1f}" y1="{pad_t}" y2="{height - pad_b}" stroke="#eee"/>')
-            out.append(f'<text x="{x:.1f}" y="{height - pad_b + 16}" text-anchor="middle">{t:,}</text>')
-        out.append(f'<text x="{x0 + (width + pad_l) / 2}" y="{height - 8}" text-anchor="middle">'
-                   f'parked threads (log scale; y log scale)</text>')
-        for (jdk, base_only, op), _, colour in SERIES:
-            for depth, dash in ((10, ""), (100, ' stroke-dasharray="6,4"')):
-                pts = []
-                for t in THREADS:
-                    run = pause_data.get((jdk, base_only, t, depth), {}).get(op)
-                    if run:
-                        pts.append((px(t, x0), py(statistics.median(run[field]) / 1e6)))
-                if len(pts) < 2:
+    figure, axes = pyplot.subplots(1, 2, figsize=(11, 6.5), sharey=True)
+    for ax, (field, title) in zip(axes, panels):
+        for key, label, colour in SERIES:
+            for depth, style in ((10, "-"), (100, "--")):
+                points = chart_points(pause_data, key, depth, field)
+                if len(points) < 2:
                     continue
-                d = " ".join(f"{x:.1f},{y:.1f}" for x, y in pts)
-                out.append(f'<polyline points="{d}" fill="none" stroke="{colour}" stroke-width="2"{dash}/>')
-                for x, y in pts:
-                    out.append(f'<circle cx="{x:.1f}" cy="{y:.1f}" r="2.5" fill="{colour}"/>')
-    y = height + 10
-    out.append(f'<text x="{pad_l}" y="{y + 4}">medians; solid: stacks 10 frames deep, dashed: 100 frames deep</text>')
-    for key, label, colour in SERIES:
-        if not any(k[:2] == key[:2] for k in pause_data):
-            continue
-        y += 20
-        out.append(f'<line x1="{pad_l}" x2="{pad_l + 30}" y1="{y}" y2="{y}" stroke="{colour}" stroke-width="2"/>')
-        out.append(f'<text x="{pad_l + 38}" y="{y + 4}">{label}</text>')
-    out.append("</svg>")
-    with open(path, "w") as f:
-        f.write("\n".join(out) + "\n")
+                ax.plot(*zip(*points), style, color=colour, linewidth=1.5, marker="o", markersize=3,
+                        label=label if depth == 10 else None)
+        ax.set_xscale("log")
+        ax.set_yscale("log")
+        ax.set_xticks(THREADS)
+        ax.xaxis.set_major_formatter(ticker.FuncFormatter(lambda v, _: f"{v:,.0f}"))
+        ax.xaxis.set_minor_locator(ticker.NullLocator())
+        ax.yaxis.set_major_formatter(ticker.FuncFormatter(lambda v, _: f"{v:g}"))
+        ax.grid(True, which="major", color="#dddddd")
+        ax.set_title(title, fontsize=11, fontweight="bold")
+        ax.set_xlabel("parked threads (log scale; y log scale)")
+    handles, labels = axes[0].get_legend_handles_labels()
+    handles += [lines.Line2D([], [], color="black", linestyle=style, linewidth=1.5) for style in ("-", "--")]
+    labels += ["medians; stacks 10 frames deep", "medians; stacks 100 frames deep"]
+    figure.legend(handles, labels, loc="lower center", ncol=2, fontsize=9, frameon=False)
+    figure.tight_layout(rect=(0, 0.25, 1, 1))
+    figure.savefig(path, format="svg", metadata={"Date": None})
+    pyplot.close(figure)
+
+
+def table(head, align, rows):
+    """A Markdown table as lines: head, the column titles; align, one letter a column ("l" left,
+    "r" right); rows, each a sequence of cells (already formatted text)."""
+    titles = "".join(f" {h} |" if h else " |" for h in head)  # an untitled column: "| |"
+    rule = "".join("---:|" if a == "r" else "---|" for a in align)
+    return ["|" + titles, "|" + rule] + ["| " + " | ".join(str(c) for c in row) + " |" for row in rows]
+
+
+def spread(values, unit=None):
+    """median (min-max) of values, each through unit (ms by default)."""
+    unit = unit or ms
+    s_ = stats(values)
+    return f"{unit(s_['median'])} ({unit(s_['min'])}-{unit(s_['max'])})"
+
+
+def trio(s_, unit):
+    """min / median / max of a stats dict, each through unit."""
+    return f"{unit(s_['min'])} / {unit(s_['median'])} / {unit(s_['max'])}"
+
+
+def kib(v):
+    return f"{v:,.0f}"
 
 
 def render_header(ctx):
@@ -528,10 +537,8 @@ def render_targets_summary(ctx):
     w = L.append
     w("## Targets")
     w("")
-    w("| target | figure in this run | |")
-    w("|---|---|---|")
-    for row in ctx["targets"]:
-        w(f"| {row[0]} | {row[1]} | {verdict(row[2])} |")
+    L.extend(table(("target", "figure in this run", ""), "lll",
+                   ((row[0], row[1], verdict(row[2])) for row in ctx["targets"])))
     w("")
     return L
 
@@ -547,17 +554,16 @@ def render_metrics(ctx):
     w("C++ level (Google Benchmark, the native's C++ function called directly, "
       f"{gb_reps(gb)} repetitions, ns per call):")
     w("")
-    w("| benchmark | min | median | max | x floor |")
-    w("|---|---:|---:|---:|---:|")
     floors = {"BM_ProcessCpuTime": "BM_Floor_TimesAndSysconf", "BM_SystemCpuTime": "BM_Floor_ProcStatOpenReadClose",
               "BM_Reference_ProcStatThroughStdio": "BM_Floor_ProcStatOpenReadClose"}
+    rows = []
     for name in ["BM_ProcessCpuTime", "BM_Floor_TimesAndSysconf", "BM_SystemCpuTime", "BM_Floor_ProcStatOpenReadClose",
                  "BM_Reference_ProcStatThroughStdio", "BM_TimeAsPercent"]:
         s = gb.get(name)
-        if not s:
-            continue
-        ratio = f"{s['median'] / gb[floors[name]]['median']:.2f}" if name in floors else ""
-        w(f"| {name} | {s['min']:.1f} | {s['median']:.1f} | {s['max']:.1f} | {ratio} |")
+        if s:
+            ratio = f"{s['median'] / gb[floors[name]]['median']:.2f}" if name in floors else ""
+            rows.append((name, f"{s['min']:.1f}", f"{s['median']:.1f}", f"{s['max']:.1f}", ratio))
+    L.extend(table(("benchmark", "min", "median", "max", "x floor"), "lrrrr", rows))
     w("")
     w("JNI level (bench/java/JniBench.java, ns per call through JNI). The floor of a metric is measured two")
     w("ways in the same run: **in-JVM floor**, a native of a separate bench library "
@@ -571,17 +577,16 @@ def render_metrics(ctx):
     for jdk, rows in jnis.items():
         w(f"JDK {jdk}:")
         w("")
-        w("| figure | operation | min | median | max | x floor, paired rounds | x floor, medians "
-          "| x floor, mins | x composed floor |")
-        w("|---|---|---:|---:|---:|---:|---:|---:|---:|")
+        cells = []
         for name, r in rows.items():
             fl = ctx["jni_floor"][jdk].get(name)
             p = f"{r['paired']:.2f}" if fl else ""
             a = f"{r['median'] / fl[0]:.2f}" if fl else ""
             mn = f"{r['min'] / fl[2]:.2f}" if fl else ""
             b = f"{r['median'] / fl[1]:.2f}" if fl and fl[1] else ""
-            w(f"| {r['group']} | {name} | {r['min']:.1f} | {r['median']:.1f} | {r['max']:.1f} | {p} | {a} | {mn} "
-              f"| {b} |")
+            cells.append((r["group"], name, f"{r['min']:.1f}", f"{r['median']:.1f}", f"{r['max']:.1f}", p, a, mn, b))
+        L.extend(table(("figure", "operation", "min", "median", "max", "x floor, paired rounds", "x floor, medians",
+                        "x floor, mins", "x composed floor"), "llrrrrrrr", cells))
         w("")
     w("`nativeGetCurrentThreadCPUTime` answers 0 at once on these JVMs (they offer no JVMPI interface), so its")
     w("floor is the JNI crossing alone; `nativeGetProcessID` answers the id taken at load and")
@@ -619,32 +624,28 @@ def render_pause(ctx):
             for depth in DEPTHS:
                 w(f"JDK {jdk}{', java.base only' if base_only else ''}, stacks {depth} frames deep:")
                 w("")
-                head = ("| threads | dump KiB | capture time | capture pause | bare print time | bare print pause "
-                        "| time capture / bare (paired) | pause capture / bare (paired) |")
-                rule = "|---:|---:|---|---|---|---|---:|---:|"
+                head = ["threads", "dump KiB", "capture time", "capture pause", "bare print time", "bare print pause",
+                        "time capture / bare (paired)", "pause capture / bare (paired)"]
+                align = "rrllllrr"
                 if not base_only:
-                    head += (" threadPrint time | threadPrint pause | pause capture / threadPrint (paired) "
-                             "| dumpAllThreads time | dumpAllThreads pause |")
-                    rule += "---|---|---:|---|---|"
-                w(head)
-                w(rule)
+                    head += ["threadPrint time", "threadPrint pause", "pause capture / threadPrint (paired)",
+                             "dumpAllThreads time", "dumpAllThreads pause"]
+                    align += "llrll"
+                rows = []
                 for t in THREADS:
                     n = pd.get((jdk, base_only, t, depth))
                     if not n:
                         continue
-
-                    def cell(run, field):
-                        s = stats(run[field])
-                        return f"{ms(s['median'])} ({ms(s['min'])}-{ms(s['max'])})"
                     c, bp = n["capture"], n["mgmtprint"]
-                    row = (f"| {t:,} | {c['bytes'] / 1024:,.0f} | {cell(c, 'time')} | {cell(c, 'pause')} "
-                           f"| {cell(bp, 'time')} | {cell(bp, 'pause')} | {paired(c, bp, 'time'):.2f} "
-                           f"| {paired(c, bp, 'pause'):.2f} |")
+                    row = [f"{t:,}", kib(c["bytes"] / 1024), spread(c["time"]), spread(c["pause"]),
+                           spread(bp["time"]), spread(bp["pause"]), f"{paired(c, bp, 'time'):.2f}",
+                           f"{paired(c, bp, 'pause'):.2f}"]
                     if not base_only:
                         tp, da = n["threadprint"], n["dumpall"]
-                        row += (f" {cell(tp, 'time')} | {cell(tp, 'pause')} | {paired(c, tp, 'pause'):.2f} "
-                                f"| {cell(da, 'time')} | {cell(da, 'pause')} |")
-                    w(row)
+                        row += [spread(tp["time"]), spread(tp["pause"]), f"{paired(c, tp, 'pause'):.2f}",
+                                spread(da["time"]), spread(da["pause"])]
+                    rows.append(row)
+                L.extend(table(head, align, rows))
                 w("")
     w("![capture time and application pause against thread count](performance-capture.svg)")
     w("")
@@ -655,10 +656,8 @@ def render_pause(ctx):
     w("the dump's size; ms per MiB of text, the intercept, R^2 of the fit, and the cost per MiB at the")
     w("smallest and the largest dump:")
     w("")
-    w("| series | figure | ms per MiB | intercept ms | R^2 | ms/MiB smallest dump | ms/MiB largest dump |")
-    w("|---|---|---:|---:|---:|---:|---:|")
-    for row in ctx["growth"]:
-        w("| " + " | ".join(row) + " |")
+    L.extend(table(("series", "figure", "ms per MiB", "intercept ms", "R^2", "ms/MiB smallest dump",
+                    "ms/MiB largest dump"), "llrrrrr", ctx["growth"]))
     w("")
     w(ctx["growth_text"])
     w("")
@@ -680,11 +679,9 @@ def render_beyond_the_print(ctx):
     w("over rounds (the median of capture / bare within each")
     w("round), next to the ratio of the medians. Target: at most 1.10x, at 50 and at 1,000 threads.")
     w("")
-    w("| JDK | modules | threads | depth | dump KiB | capture ms | bare print ms | capture / bare (paired) "
-      "| capture / bare (medians) | difference ms (medians) |")
-    w("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|")
-    for row in ctx["beyond"]:
-        w("| " + " | ".join(row) + " |")
+    L.extend(table(("JDK", "modules", "threads", "depth", "dump KiB", "capture ms", "bare print ms",
+                    "capture / bare (paired)", "capture / bare (medians)", "difference ms (medians)"), "llrrrrrrrr",
+                   ctx["beyond"]))
     w("")
     w("### JVMs without the management interface")
     w("")
@@ -693,12 +690,12 @@ def render_beyond_the_print(ctx):
     w("JVM (C++, Google Benchmark, `BM_Capture` = capture whose JVM writes a prepared text to descriptor 1,")
     w("`BM_DumpWrittenToAFile` = that text written alone):")
     w("")
-    w("| text | capture median us | write alone median us | difference us |")
-    w("|---:|---:|---:|---:|")
+    rows = []
     for size in (4 << 10, 256 << 10, 1 << 20, 4 << 20):
         c, f = gb.get(f"BM_Capture/{size}"), gb.get(f"BM_DumpWrittenToAFile/{size}")
         if c and f:
-            w(f"| {size // 1024:,} KiB | {us(c['median'])} | {us(f['median'])} | {us(c['median'] - f['median'])} |")
+            rows.append((f"{size // 1024:,} KiB", us(c["median"]), us(f["median"]), us(c["median"] - f["median"])))
+    L.extend(table(("text", "capture median us", "write alone median us", "difference us"), "rrrr", rows))
     w("")
 
     L.extend(render_virtual(ctx))
@@ -717,16 +714,13 @@ def render_memory(ctx):
     w("it; parked threads 20 frames deep. Growth in KiB (min / median / max) against the dump's size.")
     w("Target: capture at most 2 x dump + 64 KiB.")
     w("")
-    w("| JDK | threads | dump KiB | capture KiB | limit 2 x dump + 64 | capture / dump | threadPrint KiB "
-      "| dumpAllThreads KiB |")
-    w("|---|---:|---:|---|---:|---:|---|---|")
+    rows = []
     for (jdk, t), r in mem.items():
         d = r["dump"] / 1024
-        c = r["capture"]
-        w(f"| {jdk} | {t:,} | {d:,.0f} | {c['min']:,} / {c['median']:,.0f} / {c['max']:,} | {2 * d + 64:,.0f} "
-          f"| {c['median'] / d:.2f} | {r['threadprint']['min']:,} / {r['threadprint']['median']:,.0f} / "
-          f"{r['threadprint']['max']:,} | {r['dumpall']['min']:,} / {r['dumpall']['median']:,.0f} / "
-          f"{r['dumpall']['max']:,} |")
+        rows.append((jdk, f"{t:,}", kib(d), trio(r["capture"], kib), kib(2 * d + 64),
+                     f"{r['capture']['median'] / d:.2f}", trio(r["threadprint"], kib), trio(r["dumpall"], kib)))
+    L.extend(table(("JDK", "threads", "dump KiB", "capture KiB", "limit 2 x dump + 64", "capture / dump",
+                    "threadPrint KiB", "dumpAllThreads KiB"), "lrrlrrll", rows))
     w("")
     return L
 
@@ -745,15 +739,14 @@ def render_first_use(ctx):
     w("median / max across JVMs, in ms. Target: the first capture at most 2x the later ones (median")
     w("across JVMs of the per-JVM ratio).")
     w("")
-    w("| JDK | JVMs | operation | first call | later calls | first / later |")
-    w("|---|---:|---|---|---|---|")
+    rows = []
     for (jdk, base_only), r in first.items():
         for op, label in (("capture", "capture"), ("mgmtprint", "bare print"),
                           ("capture after print", "capture after one bare print")):
             f, l, q = r[op]["first"], r[op]["later"], r[op]["ratio"]
-            w(f"| {jdk}{' java.base only' if base_only else ''} | {f['n']} | {label} | {ms(f['min'])} / "
-              f"{ms(f['median'])} / {ms(f['max'])} | {ms(l['min'])} / {ms(l['median'])} / {ms(l['max'])} "
-              f"| {q['min']:.1f} / {q['median']:.1f} / {q['max']:.1f} |")
+            rows.append((f"{jdk}{' java.base only' if base_only else ''}", f["n"], label, trio(f, ms), trio(l, ms),
+                         trio(q, lambda v: f"{v:.1f}")))
+    L.extend(table(("JDK", "JVMs", "operation", "first call", "later calls", "first / later"), "lrllll", rows))
     w("")
     return L
 
@@ -770,11 +763,9 @@ def render_soak(ctx):
     w("captures. Lines inside dumps counts the numbered lines found in the captured texts (target 0: a")
     w("capture never takes the console's output). Its own figures as it printed them:")
     w("")
-    w("| JDK | lines inside dumps | test | figures |")
-    w("|---|---:|---|---|")
-    for jdk, r in soaks.items():
-        w(f"| {jdk} | {r['inside'] if r['inside'] is not None else 'not reported'} "
-          f"| {'passed' if r['passed'] else 'failed'} | {'; '.join(r['lines'])} |")
+    L.extend(table(("JDK", "lines inside dumps", "test", "figures"), "lrll",
+                   ((jdk, r["inside"] if r["inside"] is not None else "not reported",
+                     "passed" if r["passed"] else "failed", "; ".join(r["lines"])) for jdk, r in soaks.items())))
     w("")
     return L
 
@@ -808,12 +799,8 @@ def render_virtual(ctx):
         w("")
         return L
 
-    def cell(values, unit=ms):
-        s_ = stats(values)
-        return f"{unit(s_['median'])} ({unit(s_['min'])}-{unit(s_['max'])})"
-
-    def mib(kib):
-        return f"{kib / 1024:,.0f}"
+    def mib(v):
+        return f"{v / 1024:,.0f}"
 
     for jdk, runs in ctx["virtual"].items():
         w(f"JDK {jdk}. The JVM's print lists no virtual thread that is off its carrier; the capture adds them")
@@ -830,43 +817,45 @@ def render_virtual(ctx):
         w("")
         w("Time of the call, ms, median (min-max):")
         w("")
-        w("| threads | rounds | answer KiB (added) | capture | bare print | bare file dump | capture / (print + file "
-          "dump) | capture / file dump |")
-        w("|---|---:|---:|---|---|---|---:|---:|")
+        rows = []
         for run in VIRTUAL_RUNS:
             r = runs[run["key"]]
             c, bp, fd = r["capture"], r["mgmtprint"], r["filedump"]
             both = {"time": [x + y for x, y in zip(bp["time"], fd["time"])]}
-            w(f"| {run_label(run)} | {len(c['time'])} | {c['bytes'] / 1024:,.0f} ({r['added'] / 1024:,.0f}) "
-              f"| {cell(c['time'])} | {cell(bp['time'])} | {cell(fd['time'])} | {paired(c, both, 'time'):.2f} "
-              f"| {paired(c, fd, 'time'):.2f} |")
+            rows.append((run_label(run), len(c["time"]), f"{kib(c['bytes'] / 1024)} ({kib(r['added'] / 1024)})",
+                         spread(c["time"]), spread(bp["time"]), spread(fd["time"]),
+                         f"{paired(c, both, 'time'):.2f}", f"{paired(c, fd, 'time'):.2f}"))
+        L.extend(table(("threads", "rounds", "answer KiB (added)", "capture", "bare print", "bare file dump",
+                        "capture / (print + file dump)", "capture / file dump"), "lrrlllrr", rows))
         w("")
         w("Application pause, ms, median (min-max): the `Total` of the call's thread-dump safepoints")
         w("(PrintThreads, PrintJNI, FindDeadlocks, ThreadDump), and of every safepoint that fell in the call (a")
         w("collection included). The walk over the containers takes no safepoint of its own, nor does the file")
         w("dump.")
         w("")
-        w("| threads | capture, dump safepoints | bare print, dump safepoints | capture / print (paired) "
-          "| capture, every safepoint | bare print, every safepoint | bare file dump, every safepoint |")
-        w("|---|---|---|---:|---|---|---|")
+        rows = []
         for run in VIRTUAL_RUNS:
             r = runs[run["key"]]
             c, bp, fd = r["capture"], r["mgmtprint"], r["filedump"]
-            w(f"| {run_label(run)} | {cell(c['pause'])} | {cell(bp['pause'])} | {paired(c, bp, 'pause'):.2f} "
-              f"| {cell(c['pause_all'])} | {cell(bp['pause_all'])} | {cell(fd['pause_all'])} |")
+            rows.append((run_label(run), spread(c["pause"]), spread(bp["pause"]), f"{paired(c, bp, 'pause'):.2f}",
+                         spread(c["pause_all"]), spread(bp["pause_all"]), spread(fd["pause_all"])))
+        L.extend(table(("threads", "capture, dump safepoints", "bare print, dump safepoints",
+                        "capture / print (paired)", "capture, every safepoint", "bare print, every safepoint",
+                        "bare file dump, every safepoint"), "lllrlll", rows))
         w("")
         w("Peak Java heap during the call, MiB, median (min-max): the sum over the heap's memory pools of their")
         w("peak use, reset just before the call (the JVM records a pool's peak at each collection and each")
         w("reading: the most in use that it saw), next to the heap in use before the call. The capture's answer")
         w("is one Latin-1 string (a byte a character), made once, after the print's string is let go.")
         w("")
-        w("| threads | answer MiB | in use before | capture | bare print | bare file dump |")
-        w("|---|---:|---|---|---|---|")
+        rows = []
         for run in VIRTUAL_RUNS:
             r = runs[run["key"]]
             c, bp, fd = r["capture"], r["mgmtprint"], r["filedump"]
-            w(f"| {run_label(run)} | {c['bytes'] / 2 ** 20:,.1f} | {cell(c['heap_before'], mib)} "
-              f"| {cell(c['heap'], mib)} | {cell(bp['heap'], mib)} | {cell(fd['heap'], mib)} |")
+            rows.append((run_label(run), f"{c['bytes'] / 2 ** 20:,.1f}", spread(c["heap_before"], mib),
+                         spread(c["heap"], mib), spread(bp["heap"], mib), spread(fd["heap"], mib)))
+        L.extend(table(("threads", "answer MiB", "in use before", "capture", "bare print", "bare file dump"), "lrllll",
+                       rows))
         w("")
         mem = runs["virtual"]["memory"]
         d = mem["dump"] / 1024
@@ -876,14 +865,10 @@ def render_virtual(ctx):
         w("rounds). The answer is built once, natively, as UTF-16 (two bytes a character: the form NewString")
         w("takes) from the print's text and the entries. Target: the capture at most 2 x the answer + 64 KiB.")
         w("")
-        w("| answer KiB | capture KiB | limit 2 x answer + 64 | capture / answer | bare print KiB "
-          "| bare file dump KiB |")
-        w("|---:|---|---:|---:|---|---|")
-
-        def trio(s_):
-            return f"{s_['min']:,} / {s_['median']:,.0f} / {s_['max']:,}"
-        w(f"| {d:,.0f} | {trio(cm)} | {2 * d + 64:,.0f} | {cm['median'] / d:.2f} "
-          f"| {trio(mem['mgmtprint'])} | {trio(mem['filedump'])} |")
+        L.extend(table(("answer KiB", "capture KiB", "limit 2 x answer + 64", "capture / answer", "bare print KiB",
+                        "bare file dump KiB"), "rlrrll",
+                       [(kib(d), trio(cm, kib), kib(2 * d + 64), f"{cm['median'] / d:.2f}", trio(mem["mgmtprint"], kib),
+                         trio(mem["filedump"], kib))]))
         w("")
         f = runs["first"]
         w(f"The first call in a fresh JVM, with 10 parked platform threads and {FIRST_VIRTUAL:,} parked virtual")
@@ -891,11 +876,9 @@ def render_virtual(ctx):
         w("the bare file dump (the JVM's first two calls for the same threads), ms, min / median / max across")
         w("JVMs, and the ratio of each pair of JVMs run one after the other:")
         w("")
-        w("| JVMs | first capture | first print + first file dump | ratio |")
-        w("|---:|---|---|---|")
-        w(f"| {f['ratio']['n']} | {ms(f['capture']['min'])} / {ms(f['capture']['median'])} / {ms(f['capture']['max'])} "
-          f"| {ms(f['printfile']['min'])} / {ms(f['printfile']['median'])} / {ms(f['printfile']['max'])} "
-          f"| {f['ratio']['min']:.2f} / {f['ratio']['median']:.2f} / {f['ratio']['max']:.2f} |")
+        L.extend(table(("JVMs", "first capture", "first print + first file dump", "ratio"), "rlll",
+                       [(f["ratio"]["n"], trio(f["capture"], ms), trio(f["printfile"], ms),
+                         trio(f["ratio"], lambda v: f"{v:.2f}"))]))
         w("")
     return L
 
