@@ -7,6 +7,7 @@ repetitions in random interleaving, the JNI harness round by round across its op
 the capture next to the JVM's bare thread print (the management interface's "Thread.print", from
 the floor library) and the diagnostic command's threadPrint in the same child JVM, round by round.
 The soak (a CTest test) reports how many of the application's console lines ended up inside dumps.
+The first capture in a fresh JVM is set against the first bare print of a JVM started just after it.
 The chart is drawn by matplotlib (Debian's python3-matplotlib, which bench/report.sh installs); every
 table is written by table(). Each run saves its raw measurements (--raw); --from-raw writes the report
 again from such a file without measuring anything.
@@ -22,7 +23,7 @@ thread containers (Thread.getStackTrace of each, on a thread of the capture's ow
 set against what the same threads cost by hand, the bare print plus the JVM's bare file dump of
 every thread (both from the floor library): with 1,000 platform threads, with 10,000 and with
 100,000 parked virtual threads, for time, pause, peak heap and peak native memory, and for the
-first call in a fresh JVM.
+first call in a fresh JVM; with 8 virtual threads spinning on 8 carriers, against the bare print.
 """
 import argparse
 import datetime
@@ -73,6 +74,12 @@ VIRTUAL_RUNS = [
      "xmx": "6g"},
 ]
 VIRTUAL = VIRTUAL_RUNS[1]  # the one whose peak native memory is measured too
+# Virtual threads that spin on carriers of their own (no target: the capture's time and pause are shown
+# against the bare print's).
+SPINNING = {"key": "spinning", "platform": 0, "virtual": 8, "depth": 20, "rounds": (2, 12), "quick": (1, 3),
+            "xmx": "2g", "ops": ["capture", "mgmtprint"],
+            "jvm_opts": ["-Dcorvane.bench.spinning=true", "-Djdk.virtualThreadScheduler.parallelism=8",
+                         "-Djdk.virtualThreadScheduler.maxPoolSize=8"]}
 FIRST_VIRTUAL = 1000  # virtual threads in the JVMs of the first-call comparison
 VIRTUAL_JDK = "25"
 
@@ -251,12 +258,12 @@ def virtual_run(jdk, run, warmup, rounds):
     and every safepoint that fell in the call, a collection say), peak heap, the text's size; for
     the capture the size of what follows the print and its count of virtual entries. The file dump
     makes no safepoint of its own (its pause is 0 where none falls in it)."""
-    ops = ["capture", "mgmtprint", "filedump"]
+    ops = run.get("ops", ["capture", "mgmtprint", "filedump"])
     xlog = tempfile.mktemp(prefix="corvane-safepoint", suffix=".log")
     try:
         numbers = java(jdk, "PauseBench", "virtual", str(run["platform"]), str(run["virtual"]),
                        str(run["depth"]), str(warmup), str(rounds), ",".join(ops), xlog=xlog,
-                       jvm_opts=["-Xss512k", f"-Xmx{run['xmx']}"])
+                       jvm_opts=["-Xss512k", f"-Xmx{run['xmx']}"] + run.get("jvm_opts", []))
         dumps, every = safepoints(xlog), safepoints(xlog, every=True)
     finally:
         if os.path.exists(xlog):
@@ -312,6 +319,8 @@ def virtual_bench(jdks, quick):
         log(f"virtual threads: JDK {VIRTUAL_JDK}, {run['virtual']:,} virtual and {run['platform']:,} platform "
             "threads: time, pause, heap")
         runs[run["key"]] = virtual_run(VIRTUAL_JDK, run, *(run["quick"] if quick else run["rounds"]))
+    log(f"virtual threads: JDK {VIRTUAL_JDK}, {SPINNING['virtual']} spinning virtual threads on as many carriers")
+    runs["spinning"] = virtual_run(VIRTUAL_JDK, SPINNING, *(SPINNING["quick"] if quick else SPINNING["rounds"]))
     log(f"virtual threads: JDK {VIRTUAL_JDK}, peak native memory")
     runs["virtual"]["memory"] = virtual_memory(VIRTUAL_JDK, 3 if quick else 7)
     log(f"virtual threads: JDK {VIRTUAL_JDK}, first call in fresh JVMs")
@@ -334,6 +343,8 @@ def first_use(jdk, base_only, jvms):
     (the library's own first-call cost apart from the JVM's first print). Each one's first call, the
     median of its later ones, and the ratio of the two within each JVM."""
     result = {key: {"first": [], "later": [], "ratio": []} for key in FIRST_USE}
+    # The first capture against the first bare print of the JVM started just after it.
+    result["capture"]["paired"] = []
     for _ in range(jvms):
         for key, r in result.items():
             op, before = FIRST_USE[key]
@@ -343,6 +354,7 @@ def first_use(jdk, base_only, jvms):
             r["first"].append(t[0])
             r["later"].append(later)
             r["ratio"].append(t[0] / later)
+        result["capture"]["paired"].append(result["capture"]["first"][-1] / result["mgmtprint"]["first"][-1])
     return {op: {k: stats(v) for k, v in r.items()} for op, r in result.items()}
 
 
@@ -736,17 +748,28 @@ def render_first_use(ctx):
     w("with JVMs making bare `Thread.print` calls through the management interface and with JVMs whose")
     w("captures follow one untimed bare print (so their first capture is the library's first call, not")
     w("the JVM's first print). Per JVM, the first call against the median of its later ones; min /")
-    w("median / max across JVMs, in ms. Target: the first capture at most 2x the later ones (median")
-    w("across JVMs of the per-JVM ratio).")
+    w("median / max across JVMs, in ms. Targets: the first capture at most 2x the later ones (median")
+    w("across JVMs of the per-JVM ratio), and at most 1.25x the JVM's own first bare print (median over the")
+    w("pairs of a capture's JVM and the bare print's JVM started just after it, last column).")
     w("")
     rows = []
     for (jdk, base_only), r in first.items():
         for op, label in (("capture", "capture"), ("mgmtprint", "bare print"),
                           ("capture after print", "capture after one bare print")):
             f, l, q = r[op]["first"], r[op]["later"], r[op]["ratio"]
+            pair = trio(r[op]["paired"], lambda v: f"{v:.2f}") if "paired" in r[op] else ""
             rows.append((f"{jdk}{' java.base only' if base_only else ''}", f["n"], label, trio(f, ms), trio(l, ms),
-                         trio(q, lambda v: f"{v:.1f}")))
-    L.extend(table(("JDK", "JVMs", "operation", "first call", "later calls", "first / later"), "lrllll", rows))
+                         trio(q, lambda v: f"{v:.1f}"), pair))
+    L.extend(table(("JDK", "JVMs", "operation", "first call", "later calls", "first / later",
+                    "first capture / first bare print, pairs of JVMs"), "lrlllll", rows))
+    w("")
+    w("Where the capture is the print and little more (JDK 17), a first call is as fast as the JVM lets its")
+    w("print run. The print is three VM operations")
+    w("(PrintThreads, PrintJNI, FindDeadlocks) handed between the calling thread and the VM thread; when")
+    w("other processes hold the CPUs, each hand-over waits for one, and a first call (or any call) of")
+    w("0.6 ms takes several ms, in the capture and in the bare print alike (seen with `perf`: the JVM's threads")
+    w("on a CPU for under 1 ms of such a call, other processes on both CPUs for the rest). The spread above")
+    w("is that wait; the pairs of JVMs run one after the other meet the same load.")
     w("")
     return L
 
@@ -786,6 +809,31 @@ def run_label(run):
         parts.append(f"{run['virtual']:,} parked virtual threads")
     parts.append(f"{run['platform']:,} parked platform threads")
     return " and ".join(parts)
+
+
+def render_spinning(r):
+    """The capture with virtual threads spinning on carriers of their own, against the bare print. As lines."""
+    if not r:
+        return []
+    L = []
+    w = L.append
+    c, bp = r["capture"], r["mgmtprint"]
+    w(f"{SPINNING['virtual']} virtual threads spinning {SPINNING['depth']} frames deep, each on a carrier of its own "
+      f"(`-Djdk.virtualThreadScheduler.parallelism={SPINNING['virtual']}`: the print")
+    w("shows a mounted thread's frames under its carrier), the capture and the bare print taking turns as")
+    w("above; no target. On this machine the spinning carriers hold the CPUs, so both calls wait for one;")
+    w("the paired ratios compare them under the same load. Time and pause (dump safepoints), ms, median")
+    w("(min-max):")
+    w("")
+    L.extend(table(("threads", "rounds", "answer KiB (added)", "virtual entries added", "capture time",
+                    "bare print time", "time capture / print (paired)", "capture pause", "bare print pause",
+                    "pause capture / print (paired)"), "lrrrllrllr",
+                   [(f"{SPINNING['virtual']} spinning virtual threads on {SPINNING['virtual']} carriers",
+                     len(c["time"]), f"{kib(c['bytes'] / 1024)} ({kib(r['added'] / 1024)})", r["listed"],
+                     spread(c["time"]), spread(bp["time"]), f"{paired(c, bp, 'time'):.2f}", spread(c["pause"]),
+                     spread(bp["pause"]), f"{paired(c, bp, 'pause'):.2f}")]))
+    w("")
+    return L
 
 
 def render_virtual(ctx):
@@ -880,6 +928,8 @@ def render_virtual(ctx):
                        [(f["ratio"]["n"], trio(f["capture"], ms), trio(f["printfile"], ms),
                          trio(f["ratio"], lambda v: f"{v:.2f}"))]))
         w("")
+        L.extend(render_spinning(runs.get("spinning")))
+        w("")
     return L
 
 
@@ -960,14 +1010,15 @@ def analyse(ctx):
     # First capture in a fresh JVM.
     for (jdk, base_only), r in ctx["first"].items():
         c, b, a = r["capture"], r["mgmtprint"], r["capture after print"]
-        # Against the JVM's own first bare print in fresh JVMs of the same kind (medians across JVMs);
-        # from JDK 21 on the floor is the first print and file dump (the virtual-thread section).
+        # Against the JVM's own first bare print in fresh JVMs of the same kind, no virtual threads in
+        # either: the median over pairs of JVMs run one after the other of first capture / first print
+        # (runs saved before the pairs were kept: the ratio of the medians across JVMs).
         vs_print = c["first"]["median"] / b["first"]["median"]
-        if int(jdk) < 21:
-            targets.append((f"JDK {jdk}{' java.base only' if base_only else ''}: first capture in a fresh JVM <= "
-                            "1.25x the JVM's own first bare print in a fresh JVM",
-                            f"{vs_print:.2f}x ({ms(c['first']['median'])} vs {ms(b['first']['median'])} ms, medians "
-                            f"of {c['first']['n']} JVMs each)", vs_print <= 1.25))
+        by_pair = c["paired"]["median"] if "paired" in c else vs_print
+        targets.append((f"JDK {jdk}{' java.base only' if base_only else ''}: first capture in a fresh JVM <= "
+                        "1.25x the JVM's own first bare print in a fresh JVM (no virtual threads)",
+                        f"{by_pair:.2f}x, median over {c['first']['n']} pairs of JVMs ({ms(c['first']['median'])} vs "
+                        f"{ms(b['first']['median'])} ms, medians across JVMs: {vs_print:.2f}x)", by_pair <= 1.25))
         targets.append((f"JDK {jdk}{' java.base only' if base_only else ''}: first capture in a fresh JVM <= 2x the "
                         "median of later ones",
                         f"{c['ratio']['median']:.1f}x ({ms(c['first']['median'])} vs {ms(c['later']['median'])} ms; "
@@ -1128,7 +1179,7 @@ def main():
     for jdk in ctx["jdks"]:
         for base_only in base_variants(jdk):
             log(f"first use, JDK {jdk}{' java.base only' if base_only else ''}")
-            ctx["first"][(jdk, base_only)] = first_use(jdk, base_only, 3 if args.quick else 7)
+            ctx["first"][(jdk, base_only)] = first_use(jdk, base_only, 3 if args.quick else 11)
     log("soak (ctest -L soak)")
     ctx["soak"] = {} if args.quick else soak()
     ctx["memory"] = {}
