@@ -35,6 +35,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import textwrap
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -491,6 +492,11 @@ def chart(pause_data, path):
     pyplot.close(figure)
 
 
+def text(block):
+    """The lines of a block of the report's prose, written in the code as it reads (margin removed)."""
+    return textwrap.dedent(block).strip("\n").split("\n")
+
+
 def table(head, align, rows):
     """A Markdown table as lines: head, the column titles; align, one letter a column ("l" left,
     "r" right); rows, each a sequence of cells (already formatted text)."""
@@ -520,25 +526,28 @@ def render_header(ctx):
     m = ctx["machine"]
     L = []
     w = L.append
-    w("# Performance")
-    w("")
-    w("Written by `bash bench/report.sh` (do not edit by hand: run it again). Every ratio below compares")
-    w("figures measured in the same run, side by side: Google Benchmark repetitions in random")
-    w("interleaving; the JNI harness timing each operation once per round, in turn; the capture, the JVM's")
-    w("bare thread print and the diagnostic command's threadPrint taking turns in the same child JVM.")
-    w("Figures are per call; min / median / max are across rounds (or repetitions); a **paired** ratio is")
-    w("the median over rounds of the ratio within a round, the figure a target is judged on.")
-    w("")
-    w("## Machine")
-    w("")
-    w(f"- {m['nproc']} CPUs, {m['cpu']}, kernel {m['kernel']}, {m['os']}")
+    L.extend(text(f"""
+    # Performance
+
+    Written by `bash bench/report.sh` (do not edit by hand: run it again). Every ratio below compares
+    figures measured in the same run, side by side: Google Benchmark repetitions in random
+    interleaving; the JNI harness timing each operation once per round, in turn; the capture, the JVM's
+    bare thread print and the diagnostic command's threadPrint taking turns in the same child JVM.
+    Figures are per call; min / median / max are across rounds (or repetitions); a **paired** ratio is
+    the median over rounds of the ratio within a round, the figure a target is judged on.
+
+    ## Machine
+
+    - {m['nproc']} CPUs, {m['cpu']}, kernel {m['kernel']}, {m['os']}
+    """))
     for jdk, v in m["jdks"].items():
         w(f"- JDK {jdk}: {v}")
     if "25" not in m["jdks"]:
         w(f"- JDK 25 not installed at {JDKS['25']}: its rows are missing from this report")
-    w(f"- load average at start {m['load'][0]:.2f}, at end {ctx['load_end'][0]:.2f}; run took "
-      f"{ctx['seconds'] / 60:.1f} min on {ctx['date']}")
-    w(f"- Noise: {ctx['noise']}")
+    L.extend(text(f"""
+    - load average at start {m['load'][0]:.2f}, at end {ctx['load_end'][0]:.2f}; run took {ctx['seconds'] / 60:.1f} min on {ctx['date']}
+    - Noise: {ctx['noise']}
+    """))
     w("")
     return L
 
@@ -561,10 +570,11 @@ def render_metrics(ctx):
     jnis = ctx["jni"]
     L = []
     w = L.append
-    w("## Metric natives next to their floor")
-    w("")
-    w("C++ level (Google Benchmark, the native's C++ function called directly, "
-      f"{gb_reps(gb)} repetitions, ns per call):")
+    L.extend(text(f"""
+    ## Metric natives next to their floor
+
+    C++ level (Google Benchmark, the native's C++ function called directly, {gb_reps(gb)} repetitions, ns per call):
+    """))
     w("")
     floors = {"BM_ProcessCpuTime": "BM_Floor_TimesAndSysconf", "BM_SystemCpuTime": "BM_Floor_ProcStatOpenReadClose",
               "BM_Reference_ProcStatThroughStdio": "BM_Floor_ProcStatOpenReadClose"}
@@ -577,14 +587,15 @@ def render_metrics(ctx):
             rows.append((name, f"{s['min']:.1f}", f"{s['median']:.1f}", f"{s['max']:.1f}", ratio))
     L.extend(table(("benchmark", "min", "median", "max", "x floor"), "lrrrr", rows))
     w("")
-    w("JNI level (bench/java/JniBench.java, ns per call through JNI). The floor of a metric is measured two")
-    w("ways in the same run: **in-JVM floor**, a native of a separate bench library "
-      "(bench/FloorNatives.cpp) making the same")
-    w("system calls inline, called through JNI in the same JVM; and **composed floor**, the JNI crossing")
-    w("(nativeInit) plus the C++ floor above. Rounds are ~2 ms and interleaved, so a native and its")
-    w("floor run a few ms apart; the **paired** ratio is the median over rounds of native / floor in the")
-    w("same round, the figure the target is judged on (bursts of load from other work on the machine")
-    w("hit both sides of a pair alike). Target: each native at most 1.10x its floor.")
+    L.extend(text("""
+    JNI level (bench/java/JniBench.java, ns per call through JNI). The floor of a metric is measured two
+    ways in the same run: **in-JVM floor**, a native of a separate bench library (bench/FloorNatives.cpp) making the same
+    system calls inline, called through JNI in the same JVM; and **composed floor**, the JNI crossing
+    (nativeInit) plus the C++ floor above. Rounds are ~2 ms and interleaved, so a native and its
+    floor run a few ms apart; the **paired** ratio is the median over rounds of native / floor in the
+    same round, the figure the target is judged on (bursts of load from other work on the machine
+    hit both sides of a pair alike). Target: each native at most 1.10x its floor.
+    """))
     w("")
     for jdk, rows in jnis.items():
         w(f"JDK {jdk}:")
@@ -600,11 +611,13 @@ def render_metrics(ctx):
         L.extend(table(("figure", "operation", "min", "median", "max", "x floor, paired rounds", "x floor, medians",
                         "x floor, mins", "x composed floor"), "llrrrrrrr", cells))
         w("")
-    w("`nativeGetCurrentThreadCPUTime` answers 0 at once on these JVMs (they offer no JVMPI interface), so its")
-    w("floor is the JNI crossing alone; `nativeGetProcessID` answers the id taken at load and")
-    w("`nativeGetSystemCPUTimeAsPercentage` is arithmetic only, likewise. The crossing's cost depends on the")
-    w("signature (what is passed and answered), so each of the three is set against an empty floor native of")
-    w("its own signature; the composed floor of these is nativeInit(true), a crossing with no answer.")
+    L.extend(text("""
+    `nativeGetCurrentThreadCPUTime` answers 0 at once on these JVMs (they offer no JVMPI interface), so its
+    floor is the JNI crossing alone; `nativeGetProcessID` answers the id taken at load and
+    `nativeGetSystemCPUTimeAsPercentage` is arithmetic only, likewise. The crossing's cost depends on the
+    signature (what is passed and answered), so each of the three is set against an empty floor native of
+    its own signature; the composed floor of these is nativeInit(true), a crossing with no answer.
+    """))
     w("")
     return L
 
@@ -614,22 +627,24 @@ def render_pause(ctx):
     pd = ctx["pause"]
     L = []
     w = L.append
-    w("## Application pause and time of a capture")
-    w("")
-    w("Each child JVM parks the threads (each N recursive frames below `LockSupport.park`, a few more")
-    w("frames for the thread's own entry), then runs rounds of: the library's capture")
-    w("(`nativeRequestStackDumpPath` into a directory on the local disk: the text comes from the management")
-    w("interface's `Thread.print`; on JDK 21 and later the virtual threads the print leaves out are added from")
-    w("the JVM's thread containers, on a thread of the capture's own: here there are none), the same `Thread.print`")
-    w("called bare through the management interface (bench/FloorNatives.cpp `managementThreadPrint`: the")
-    w("capture's floor), the diagnostic command's `threadPrint` called from Java through the MBean server")
-    w("and `ThreadMXBean.dumpAllThreads(false, false)`, each after a quiet gap; each round starts one")
-    w("operation later than the one before, so every operation follows each of the others equally")
-    w("often. A JVM started with `--limit-modules java.base` has no MBean server: it runs the capture and")
-    w("the bare print only (the management interface is the JVM's own, so the capture's path is the")
-    w("same). Pause = sum of the `Total` of the operation's safepoints in `-Xlog:safepoint` (reaching +")
-    w("at safepoint); time = the call's wall time. Warm-up rounds dropped; medians (min-max) in ms; the")
-    w("ratios are paired (the operations of a round run a few hundred ms apart).")
+    L.extend(text("""
+    ## Application pause and time of a capture
+
+    Each child JVM parks the threads (each N recursive frames below `LockSupport.park`, a few more
+    frames for the thread's own entry), then runs rounds of: the library's capture
+    (`nativeRequestStackDumpPath` into a directory on the local disk: the text comes from the management
+    interface's `Thread.print`; on JDK 21 and later the virtual threads the print leaves out are added from
+    the JVM's thread containers, on a thread of the capture's own: here there are none), the same `Thread.print`
+    called bare through the management interface (bench/FloorNatives.cpp `managementThreadPrint`: the
+    capture's floor), the diagnostic command's `threadPrint` called from Java through the MBean server
+    and `ThreadMXBean.dumpAllThreads(false, false)`, each after a quiet gap; each round starts one
+    operation later than the one before, so every operation follows each of the others equally
+    often. A JVM started with `--limit-modules java.base` has no MBean server: it runs the capture and
+    the bare print only (the management interface is the JVM's own, so the capture's path is the
+    same). Pause = sum of the `Total` of the operation's safepoints in `-Xlog:safepoint` (reaching +
+    at safepoint); time = the call's wall time. Warm-up rounds dropped; medians (min-max) in ms; the
+    ratios are paired (the operations of a round run a few hundred ms apart).
+    """))
     w("")
     for jdk in ctx["jdks"]:
         for base_only in base_variants(jdk):
@@ -659,14 +674,15 @@ def render_pause(ctx):
                     rows.append(row)
                 L.extend(table(head, align, rows))
                 w("")
-    w("![capture time and application pause against thread count](performance-capture.svg)")
-    w("")
-    w("### How the cost grows")
-    w("")
-    w(f"Least-squares line through the medians of all {len(THREADS) * len(DEPTHS)} sizes ({THREADS[0]:,} to "
-      f"{THREADS[-1]:,} threads, both depths), against")
-    w("the dump's size; ms per MiB of text, the intercept, R^2 of the fit, and the cost per MiB at the")
-    w("smallest and the largest dump:")
+    L.extend(text(f"""
+    ![capture time and application pause against thread count](performance-capture.svg)
+
+    ### How the cost grows
+
+    Least-squares line through the medians of all {len(THREADS) * len(DEPTHS)} sizes ({THREADS[0]:,} to {THREADS[-1]:,} threads, both depths), against
+    the dump's size; ms per MiB of text, the intercept, R^2 of the fit, and the cost per MiB at the
+    smallest and the largest dump:
+    """))
     w("")
     L.extend(table(("series", "figure", "ms per MiB", "intercept ms", "R^2", "ms/MiB smallest dump",
                     "ms/MiB largest dump"), "llrrrrr", ctx["growth"]))
@@ -681,26 +697,30 @@ def render_beyond_the_print(ctx):
     gb = ctx["gbench"]
     L = []
     w = L.append
-    w("## The capture against the JVM's bare print")
-    w("")
-    w("The capture and the bare `Thread.print` through the management interface (the floor native) take")
-    w("turns in one JVM and answer the same text from the same command, so their ratio is what the capture")
-    w("adds: looking the executor up, the capture file created in the directory and removed, the capture")
-    w("lock, and on JDK 21 and later the walk over the JVM's thread containers for virtual threads (here none)")
-    w("on a thread the capture starts and attaches to the JVM for it. Time of the call, paired")
-    w("over rounds (the median of capture / bare within each")
-    w("round), next to the ratio of the medians. Target: at most 1.10x, at 50 and at 1,000 threads.")
+    L.extend(text("""
+    ## The capture against the JVM's bare print
+
+    The capture and the bare `Thread.print` through the management interface (the floor native) take
+    turns in one JVM and answer the same text from the same command, so their ratio is what the capture
+    adds: looking the executor up, the capture file created in the directory and removed, the capture
+    lock, and on JDK 21 and later the walk over the JVM's thread containers for virtual threads (here none)
+    on a thread the capture starts and attaches to the JVM for it. Time of the call, paired
+    over rounds (the median of capture / bare within each
+    round), next to the ratio of the medians. Target: at most 1.10x, at 50 and at 1,000 threads.
+    """))
     w("")
     L.extend(table(("JDK", "modules", "threads", "depth", "dump KiB", "capture ms", "bare print ms",
                     "capture / bare (paired)", "capture / bare (medians)", "difference ms (medians)"), "llrrrrrrrr",
                    ctx["beyond"]))
     w("")
-    w("### JVMs without the management interface")
-    w("")
-    w("Only a JVM without the management interface prints through its console, switched to the capture")
-    w("file while it prints all stacks, and the capture reads the file back. That path with a stand-in")
-    w("JVM (C++, Google Benchmark, `BM_Capture` = capture whose JVM writes a prepared text to descriptor 1,")
-    w("`BM_DumpWrittenToAFile` = that text written alone):")
+    L.extend(text("""
+    ### JVMs without the management interface
+
+    Only a JVM without the management interface prints through its console, switched to the capture
+    file while it prints all stacks, and the capture reads the file back. That path with a stand-in
+    JVM (C++, Google Benchmark, `BM_Capture` = capture whose JVM writes a prepared text to descriptor 1,
+    `BM_DumpWrittenToAFile` = that text written alone):
+    """))
     w("")
     rows = []
     for size in (4 << 10, 256 << 10, 1 << 20, 4 << 20):
@@ -719,12 +739,14 @@ def render_memory(ctx):
     mem = ctx["memory"]
     L = []
     w = L.append
-    w("## Peak native memory")
-    w("")
-    w("bench/java/CaptureBench.java's memory child: heap fixed and touched up front, malloc serving blocks")
-    w("of 64 KiB and more by fresh mappings, VmHWM reset before each operation (clear_refs) and read after")
-    w("it; parked threads 20 frames deep. Growth in KiB (min / median / max) against the dump's size.")
-    w("Target: capture at most 2 x dump + 64 KiB.")
+    L.extend(text("""
+    ## Peak native memory
+
+    bench/java/CaptureBench.java's memory child: heap fixed and touched up front, malloc serving blocks
+    of 64 KiB and more by fresh mappings, VmHWM reset before each operation (clear_refs) and read after
+    it; parked threads 20 frames deep. Growth in KiB (min / median / max) against the dump's size.
+    Target: capture at most 2 x dump + 64 KiB.
+    """))
     w("")
     rows = []
     for (jdk, t), r in mem.items():
@@ -742,15 +764,17 @@ def render_first_use(ctx):
     first = ctx["first"]
     L = []
     w = L.append
-    w("## First capture in a fresh JVM")
-    w("")
-    w("Each JVM parks 10 threads, then times its first call and 19 more; JVMs making captures take turns")
-    w("with JVMs making bare `Thread.print` calls through the management interface and with JVMs whose")
-    w("captures follow one untimed bare print (so their first capture is the library's first call, not")
-    w("the JVM's first print). Per JVM, the first call against the median of its later ones; min /")
-    w("median / max across JVMs, in ms. Targets: the first capture at most 2x the later ones (median")
-    w("across JVMs of the per-JVM ratio), and at most 1.25x the JVM's own first bare print (median over the")
-    w("pairs of a capture's JVM and the bare print's JVM started just after it, last column).")
+    L.extend(text("""
+    ## First capture in a fresh JVM
+
+    Each JVM parks 10 threads, then times its first call and 19 more; JVMs making captures take turns
+    with JVMs making bare `Thread.print` calls through the management interface and with JVMs whose
+    captures follow one untimed bare print (so their first capture is the library's first call, not
+    the JVM's first print). Per JVM, the first call against the median of its later ones; min /
+    median / max across JVMs, in ms. Targets: the first capture at most 2x the later ones (median
+    across JVMs of the per-JVM ratio), and at most 1.25x the JVM's own first bare print (median over the
+    pairs of a capture's JVM and the bare print's JVM started just after it, last column).
+    """))
     w("")
     rows = []
     for (jdk, base_only), r in first.items():
@@ -763,13 +787,15 @@ def render_first_use(ctx):
     L.extend(table(("JDK", "JVMs", "operation", "first call", "later calls", "first / later",
                     "first capture / first bare print, pairs of JVMs"), "lrlllll", rows))
     w("")
-    w("Where the capture is the print and little more (JDK 17), a first call is as fast as the JVM lets its")
-    w("print run. The print is three VM operations")
-    w("(PrintThreads, PrintJNI, FindDeadlocks) handed between the calling thread and the VM thread; when")
-    w("other processes hold the CPUs, each hand-over waits for one, and a first call (or any call) of")
-    w("0.6 ms takes several ms, in the capture and in the bare print alike (seen with `perf`: the JVM's threads")
-    w("on a CPU for under 1 ms of such a call, other processes on both CPUs for the rest). The spread above")
-    w("is that wait; the pairs of JVMs run one after the other meet the same load.")
+    L.extend(text("""
+    Where the capture is the print and little more (JDK 17), a first call is as fast as the JVM lets its
+    print run. The print is three VM operations
+    (PrintThreads, PrintJNI, FindDeadlocks) handed between the calling thread and the VM thread; when
+    other processes hold the CPUs, each hand-over waits for one, and a first call (or any call) of
+    0.6 ms takes several ms, in the capture and in the bare print alike (seen with `perf`: the JVM's threads
+    on a CPU for under 1 ms of such a call, other processes on both CPUs for the rest). The spread above
+    is that wait; the pairs of JVMs run one after the other meet the same load.
+    """))
     w("")
     return L
 
@@ -779,12 +805,14 @@ def render_soak(ctx):
     soaks = ctx["soak"]
     L = []
     w = L.append
-    w("## Soak: the application's console lines and the dumps")
-    w("")
-    w("The soak test (tests/jvm, `ctest --preset linux -L soak -V`): 2,000 captures from 8 threads while")
-    w("2 threads print numbered lines to the console and 4 call the metric natives, after 200 warm-up")
-    w("captures. Lines inside dumps counts the numbered lines found in the captured texts (target 0: a")
-    w("capture never takes the console's output). Its own figures as it printed them:")
+    L.extend(text("""
+    ## Soak: the application's console lines and the dumps
+
+    The soak test (tests/jvm, `ctest --preset linux -L soak -V`): 2,000 captures from 8 threads while
+    2 threads print numbered lines to the console and 4 call the metric natives, after 200 warm-up
+    captures. Lines inside dumps counts the numbered lines found in the captured texts (target 0: a
+    capture never takes the console's output). Its own figures as it printed them:
+    """))
     w("")
     L.extend(table(("JDK", "lines inside dumps", "test", "figures"), "lrll",
                    ((jdk, r["inside"] if r["inside"] is not None else "not reported",
@@ -818,12 +846,13 @@ def render_spinning(r):
     L = []
     w = L.append
     c, bp = r["capture"], r["mgmtprint"]
-    w(f"{SPINNING['virtual']} virtual threads spinning {SPINNING['depth']} frames deep, each on a carrier of its own "
-      f"(`-Djdk.virtualThreadScheduler.parallelism={SPINNING['virtual']}`: the print")
-    w("shows a mounted thread's frames under its carrier), the capture and the bare print taking turns as")
-    w("above; no target. On this machine the spinning carriers hold the CPUs, so both calls wait for one;")
-    w("the paired ratios compare them under the same load. Time and pause (dump safepoints), ms, median")
-    w("(min-max):")
+    L.extend(text(f"""
+    {SPINNING['virtual']} virtual threads spinning {SPINNING['depth']} frames deep, each on a carrier of its own (`-Djdk.virtualThreadScheduler.parallelism={SPINNING['virtual']}`: the print
+    shows a mounted thread's frames under its carrier), the capture and the bare print taking turns as
+    above; no target. On this machine the spinning carriers hold the CPUs, so both calls wait for one;
+    the paired ratios compare them under the same load. Time and pause (dump safepoints), ms, median
+    (min-max):
+    """))
     w("")
     L.extend(table(("threads", "rounds", "answer KiB (added)", "virtual entries added", "capture time",
                     "bare print time", "time capture / print (paired)", "capture pause", "bare print pause",
@@ -851,19 +880,21 @@ def render_virtual(ctx):
         return f"{v / 1024:,.0f}"
 
     for jdk, runs in ctx["virtual"].items():
-        w(f"JDK {jdk}. The JVM's print lists no virtual thread that is off its carrier; the capture adds them")
-        w("after the print, taken from the JVM's thread containers (`Thread.getStackTrace()` of each virtual")
-        w("thread, the JDK's own way to the same stacks, on a thread of the capture's own) and written in the")
-        w("print's shape. What the same threads cost by hand is the JVM's bare `Thread.print` plus its bare file")
-        w("dump of every thread (bench/FloorNatives.cpp `managementFileDump`: the executor writing")
-        w("`Thread.dump_to_file -format=json` into a temporary file, nothing read), the way the library took")
-        w("before it: JDK 25's file dump crashes the JVM when virtual threads mount and unmount during it")
-        w("(tests/jvm VirtualThreadLoadTest). In one child JVM per row, all threads 20 frames deep below")
-        w("`LockSupport.park` (the virtual ones started by a virtual-thread-per-task executor), the capture, the")
-        w("bare print and the bare file dump take turns round by round after a quiet gap each, as in the pause")
-        w("benchmark above. Ratios are paired (median over rounds of capture / other within a round).")
-        w("")
-        w("Time of the call, ms, median (min-max):")
+        L.extend(text(f"""
+        JDK {jdk}. The JVM's print lists no virtual thread that is off its carrier; the capture adds them
+        after the print, taken from the JVM's thread containers (`Thread.getStackTrace()` of each virtual
+        thread, the JDK's own way to the same stacks, on a thread of the capture's own) and written in the
+        print's shape. What the same threads cost by hand is the JVM's bare `Thread.print` plus its bare file
+        dump of every thread (bench/FloorNatives.cpp `managementFileDump`: the executor writing
+        `Thread.dump_to_file -format=json` into a temporary file, nothing read), the way the library took
+        before it: JDK 25's file dump crashes the JVM when virtual threads mount and unmount during it
+        (tests/jvm VirtualThreadLoadTest). In one child JVM per row, all threads 20 frames deep below
+        `LockSupport.park` (the virtual ones started by a virtual-thread-per-task executor), the capture, the
+        bare print and the bare file dump take turns round by round after a quiet gap each, as in the pause
+        benchmark above. Ratios are paired (median over rounds of capture / other within a round).
+
+        Time of the call, ms, median (min-max):
+        """))
         w("")
         rows = []
         for run in VIRTUAL_RUNS:
@@ -876,10 +907,12 @@ def render_virtual(ctx):
         L.extend(table(("threads", "rounds", "answer KiB (added)", "capture", "bare print", "bare file dump",
                         "capture / (print + file dump)", "capture / file dump"), "lrrlllrr", rows))
         w("")
-        w("Application pause, ms, median (min-max): the `Total` of the call's thread-dump safepoints")
-        w("(PrintThreads, PrintJNI, FindDeadlocks, ThreadDump), and of every safepoint that fell in the call (a")
-        w("collection included). The walk over the containers takes no safepoint of its own, nor does the file")
-        w("dump.")
+        L.extend(text("""
+        Application pause, ms, median (min-max): the `Total` of the call's thread-dump safepoints
+        (PrintThreads, PrintJNI, FindDeadlocks, ThreadDump), and of every safepoint that fell in the call (a
+        collection included). The walk over the containers takes no safepoint of its own, nor does the file
+        dump.
+        """))
         w("")
         rows = []
         for run in VIRTUAL_RUNS:
@@ -891,10 +924,12 @@ def render_virtual(ctx):
                         "capture / print (paired)", "capture, every safepoint", "bare print, every safepoint",
                         "bare file dump, every safepoint"), "lllrlll", rows))
         w("")
-        w("Peak Java heap during the call, MiB, median (min-max): the sum over the heap's memory pools of their")
-        w("peak use, reset just before the call (the JVM records a pool's peak at each collection and each")
-        w("reading: the most in use that it saw), next to the heap in use before the call. The capture's answer")
-        w("is one Latin-1 string (a byte a character), made once, after the print's string is let go.")
+        L.extend(text("""
+        Peak Java heap during the call, MiB, median (min-max): the sum over the heap's memory pools of their
+        peak use, reset just before the call (the JVM records a pool's peak at each collection and each
+        reading: the most in use that it saw), next to the heap in use before the call. The capture's answer
+        is one Latin-1 string (a byte a character), made once, after the print's string is let go.
+        """))
         w("")
         rows = []
         for run in VIRTUAL_RUNS:
@@ -908,10 +943,12 @@ def render_virtual(ctx):
         mem = runs["virtual"]["memory"]
         d = mem["dump"] / 1024
         cm = mem["capture"]
-        w(f"Peak native memory with {run_label(VIRTUAL)}, measured as in \"Peak native memory\" below (a")
-        w(f"child JVM of its own with the same threads; growth of VmHWM in KiB, min / median / max over {cm['n']}")
-        w("rounds). The answer is built once, natively, as UTF-16 (two bytes a character: the form NewString")
-        w("takes) from the print's text and the entries. Target: the capture at most 2 x the answer + 64 KiB.")
+        L.extend(text(f"""
+        Peak native memory with {run_label(VIRTUAL)}, measured as in "Peak native memory" below (a
+        child JVM of its own with the same threads; growth of VmHWM in KiB, min / median / max over {cm['n']}
+        rounds). The answer is built once, natively, as UTF-16 (two bytes a character: the form NewString
+        takes) from the print's text and the entries. Target: the capture at most 2 x the answer + 64 KiB.
+        """))
         w("")
         L.extend(table(("answer KiB", "capture KiB", "limit 2 x answer + 64", "capture / answer", "bare print KiB",
                         "bare file dump KiB"), "rlrrll",
@@ -919,10 +956,12 @@ def render_virtual(ctx):
                          trio(mem["filedump"], kib))]))
         w("")
         f = runs["first"]
-        w(f"The first call in a fresh JVM, with 10 parked platform threads and {FIRST_VIRTUAL:,} parked virtual")
-        w("threads 20 frames deep: JVMs making one capture take turns with JVMs making the bare print and then")
-        w("the bare file dump (the JVM's first two calls for the same threads), ms, min / median / max across")
-        w("JVMs, and the ratio of each pair of JVMs run one after the other:")
+        L.extend(text(f"""
+        The first call in a fresh JVM, with 10 parked platform threads and {FIRST_VIRTUAL:,} parked virtual
+        threads 20 frames deep: JVMs making one capture take turns with JVMs making the bare print and then
+        the bare file dump (the JVM's first two calls for the same threads), ms, min / median / max across
+        JVMs, and the ratio of each pair of JVMs run one after the other:
+        """))
         w("")
         L.extend(table(("JVMs", "first capture", "first print + first file dump", "ratio"), "rlll",
                        [(f["ratio"]["n"], trio(f["capture"], ms), trio(f["printfile"], ms),
@@ -1015,10 +1054,11 @@ def analyse(ctx):
         # (runs saved before the pairs were kept: the ratio of the medians across JVMs).
         vs_print = c["first"]["median"] / b["first"]["median"]
         by_pair = c["paired"]["median"] if "paired" in c else vs_print
+        how = f"median over {c['first']['n']} pairs of JVMs" if "paired" in c else "medians across JVMs"
         targets.append((f"JDK {jdk}{' java.base only' if base_only else ''}: first capture in a fresh JVM <= "
                         "1.25x the JVM's own first bare print in a fresh JVM (no virtual threads)",
-                        f"{by_pair:.2f}x, median over {c['first']['n']} pairs of JVMs ({ms(c['first']['median'])} vs "
-                        f"{ms(b['first']['median'])} ms, medians across JVMs: {vs_print:.2f}x)", by_pair <= 1.25))
+                        f"{by_pair:.2f}x, {how} ({ms(c['first']['median'])} vs {ms(b['first']['median'])} ms, "
+                        f"medians across JVMs: {vs_print:.2f}x)", by_pair <= 1.25))
         targets.append((f"JDK {jdk}{' java.base only' if base_only else ''}: first capture in a fresh JVM <= 2x the "
                         "median of later ones",
                         f"{c['ratio']['median']:.1f}x ({ms(c['first']['median'])} vs {ms(c['later']['median'])} ms; "
