@@ -968,7 +968,6 @@ def render_virtual(ctx):
                          trio(f["ratio"], lambda v: f"{v:.2f}"))]))
         w("")
         L.extend(render_spinning(runs.get("spinning")))
-        w("")
     return L
 
 
