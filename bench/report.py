@@ -7,6 +7,10 @@ repetitions in random interleaving, the JNI harness round by round across its op
 the capture next to the JVM's bare thread print (the management interface's "Thread.print", from
 the floor library) and the diagnostic command's threadPrint in the same child JVM, round by round.
 The soak (a CTest test) reports how many of the application's console lines ended up inside dumps.
+The first capture in a fresh JVM is set against the first bare print of a JVM started just after it.
+The chart is drawn by matplotlib (Debian's python3-matplotlib, which bench/report.sh installs); every
+table is written by table(). Each run saves its raw measurements (--raw); --from-raw writes the report
+again from such a file without measuring anything.
 
 The application pause of an operation is read from the child JVM's safepoint log
 (-Xlog:safepoint): the sum of the "Total" time of the safepoints the operation caused
@@ -19,7 +23,7 @@ thread containers (Thread.getStackTrace of each, on a thread of the capture's ow
 set against what the same threads cost by hand, the bare print plus the JVM's bare file dump of
 every thread (both from the floor library): with 1,000 platform threads, with 10,000 and with
 100,000 parked virtual threads, for time, pause, peak heap and peak native memory, and for the
-first call in a fresh JVM.
+first call in a fresh JVM; with 8 virtual threads spinning on 8 carriers, against the bare print.
 """
 import argparse
 import datetime
@@ -31,6 +35,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import textwrap
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -70,6 +75,12 @@ VIRTUAL_RUNS = [
      "xmx": "6g"},
 ]
 VIRTUAL = VIRTUAL_RUNS[1]  # the one whose peak native memory is measured too
+# Virtual threads that spin on carriers of their own (no target: the capture's time and pause are shown
+# against the bare print's).
+SPINNING = {"key": "spinning", "platform": 0, "virtual": 8, "depth": 20, "rounds": (2, 12), "quick": (1, 3),
+            "xmx": "2g", "ops": ["capture", "mgmtprint"],
+            "jvm_opts": ["-Dcorvane.bench.spinning=true", "-Djdk.virtualThreadScheduler.parallelism=8",
+                         "-Djdk.virtualThreadScheduler.maxPoolSize=8"]}
 FIRST_VIRTUAL = 1000  # virtual threads in the JVMs of the first-call comparison
 VIRTUAL_JDK = "25"
 
@@ -248,12 +259,12 @@ def virtual_run(jdk, run, warmup, rounds):
     and every safepoint that fell in the call, a collection say), peak heap, the text's size; for
     the capture the size of what follows the print and its count of virtual entries. The file dump
     makes no safepoint of its own (its pause is 0 where none falls in it)."""
-    ops = ["capture", "mgmtprint", "filedump"]
+    ops = run.get("ops", ["capture", "mgmtprint", "filedump"])
     xlog = tempfile.mktemp(prefix="corvane-safepoint", suffix=".log")
     try:
         numbers = java(jdk, "PauseBench", "virtual", str(run["platform"]), str(run["virtual"]),
                        str(run["depth"]), str(warmup), str(rounds), ",".join(ops), xlog=xlog,
-                       jvm_opts=["-Xss512k", f"-Xmx{run['xmx']}"])
+                       jvm_opts=["-Xss512k", f"-Xmx{run['xmx']}"] + run.get("jvm_opts", []))
         dumps, every = safepoints(xlog), safepoints(xlog, every=True)
     finally:
         if os.path.exists(xlog):
@@ -309,6 +320,8 @@ def virtual_bench(jdks, quick):
         log(f"virtual threads: JDK {VIRTUAL_JDK}, {run['virtual']:,} virtual and {run['platform']:,} platform "
             "threads: time, pause, heap")
         runs[run["key"]] = virtual_run(VIRTUAL_JDK, run, *(run["quick"] if quick else run["rounds"]))
+    log(f"virtual threads: JDK {VIRTUAL_JDK}, {SPINNING['virtual']} spinning virtual threads on as many carriers")
+    runs["spinning"] = virtual_run(VIRTUAL_JDK, SPINNING, *(SPINNING["quick"] if quick else SPINNING["rounds"]))
     log(f"virtual threads: JDK {VIRTUAL_JDK}, peak native memory")
     runs["virtual"]["memory"] = virtual_memory(VIRTUAL_JDK, 3 if quick else 7)
     log(f"virtual threads: JDK {VIRTUAL_JDK}, first call in fresh JVMs")
@@ -331,6 +344,8 @@ def first_use(jdk, base_only, jvms):
     (the library's own first-call cost apart from the JVM's first print). Each one's first call, the
     median of its later ones, and the ratio of the two within each JVM."""
     result = {key: {"first": [], "later": [], "ratio": []} for key in FIRST_USE}
+    # The first capture against the first bare print of the JVM started just after it.
+    result["capture"]["paired"] = []
     for _ in range(jvms):
         for key, r in result.items():
             op, before = FIRST_USE[key]
@@ -340,6 +355,7 @@ def first_use(jdk, base_only, jvms):
             r["first"].append(t[0])
             r["later"].append(later)
             r["ratio"].append(t[0] / later)
+        result["capture"]["paired"].append(result["capture"]["first"][-1] / result["mgmtprint"]["first"][-1])
     return {op: {k: stats(v) for k, v in r.items()} for op, r in result.items()}
 
 
@@ -429,69 +445,80 @@ SERIES = [
 ]
 
 
+def chart_points(pause_data, key, depth, field):
+    """The chart's points of one series: (threads, median ms) at each thread count measured."""
+    jdk, base_only, op = key
+    points = []
+    for t in THREADS:
+        run = pause_data.get((jdk, base_only, t, depth), {}).get(op)
+        if run:
+            points.append((t, statistics.median(run[field]) / 1e6))
+    return points
+
+
 def chart(pause_data, path):
-    import math
-    width, height, pad_l, pad_r, pad_t, pad_b = 460, 360, 62, 16, 36, 46
+    """The capture's time and pause against the thread count, one panel each, as SVG (matplotlib)."""
+    import matplotlib
+    matplotlib.use("svg")
+    from matplotlib import lines, pyplot, ticker
+    # The same data give the same file: fixed element ids and no date.
+    matplotlib.rcParams["svg.hashsalt"] = "corvane-performance"
+    matplotlib.rcParams["svg.fonttype"] = "none"
     panels = [("time", "capture / operation time (ms)"), ("pause", "application pause at safepoints (ms)")]
-    legend_h = 20 * len(SERIES) + 40
-    svg_w, svg_h = width * 2 + 20, height + legend_h
-    values = [v / 1e6 for d in pause_data.values() for r in d.values() for v in (statistics.median(r["time"]),
-                                                                                   statistics.median(r["pause"]))]
-    lo = 10 ** math.floor(math.log10(max(min(values), 1e-3)))
-    hi = 10 ** math.ceil(math.log10(max(values)))
-    out = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{svg_w}" height="{svg_h}" '
-           f'font-family="sans-serif" font-size="12">', f'<rect width="{svg_w}" height="{svg_h}" fill="white"/>']
-    xs = [math.log10(t) for t in THREADS]
-
-    def px(t, x0):
-        return x0 + pad_l + (math.log10(t) - xs[0]) / (xs[-1] - xs[0]) * (width - pad_l - pad_r)
-
-    def py(v):
-        v = max(v, lo)
-        return pad_t + (math.log10(hi) - math.log10(v)) / (math.log10(hi) - math.log10(lo)) * (height - pad_t - pad_b)
-
-    for p, (field, title) in enumerate(panels):
-        x0 = p * (width + 20)
-        out.append(f'<text x="{x0 + width / 2}" y="20" text-anchor="middle" font-weight="bold">{title}</text>')
-        out.append(f'<rect x="{x0 + pad_l}" y="{pad_t}" width="{width - pad_l - pad_r}" '
-                   f'height="{height - pad_t - pad_b}" fill="none" stroke="#999"/>')
-        decade = lo
-        while decade <= hi * 1.0001:
-            y = py(decade)
-            out.append(f'<line x1="{x0 + pad_l}" x2="{x0 + width - pad_r}" y1="{y:.1f}" y2="{y:.1f}" '
-                       f'stroke="#ddd"/>')
-            out.append(f'<text x="{x0 + pad_l - 6}" y="{y + 4:.1f}" text-anchor="end">{decade:g}</text>')
-            decade *= 10
-        for t in THREADS:
-            x = px(t, x0)
-            out.append(f'<line x1="{x:.1f}" x2="{x:.1f}" y1="{pad_t}" y2="{height - pad_b}" stroke="#eee"/>')
-            out.append(f'<text x="{x:.1f}" y="{height - pad_b + 16}" text-anchor="middle">{t:,}</text>')
-        out.append(f'<text x="{x0 + (width + pad_l) / 2}" y="{height - 8}" text-anchor="middle">'
-                   f'parked threads (log scale; y log scale)</text>')
-        for (jdk, base_only, op), _, colour in SERIES:
-            for depth, dash in ((10, ""), (100, ' stroke-dasharray="6,4"')):
-                pts = []
-                for t in THREADS:
-                    run = pause_data.get((jdk, base_only, t, depth), {}).get(op)
-                    if run:
-                        pts.append((px(t, x0), py(statistics.median(run[field]) / 1e6)))
-                if len(pts) < 2:
+    figure, axes = pyplot.subplots(1, 2, figsize=(11, 6.5), sharey=True)
+    for ax, (field, title) in zip(axes, panels):
+        for key, label, colour in SERIES:
+            for depth, style in ((10, "-"), (100, "--")):
+                points = chart_points(pause_data, key, depth, field)
+                if len(points) < 2:
                     continue
-                d = " ".join(f"{x:.1f},{y:.1f}" for x, y in pts)
-                out.append(f'<polyline points="{d}" fill="none" stroke="{colour}" stroke-width="2"{dash}/>')
-                for x, y in pts:
-                    out.append(f'<circle cx="{x:.1f}" cy="{y:.1f}" r="2.5" fill="{colour}"/>')
-    y = height + 10
-    out.append(f'<text x="{pad_l}" y="{y + 4}">medians; solid: stacks 10 frames deep, dashed: 100 frames deep</text>')
-    for key, label, colour in SERIES:
-        if not any(k[:2] == key[:2] for k in pause_data):
-            continue
-        y += 20
-        out.append(f'<line x1="{pad_l}" x2="{pad_l + 30}" y1="{y}" y2="{y}" stroke="{colour}" stroke-width="2"/>')
-        out.append(f'<text x="{pad_l + 38}" y="{y + 4}">{label}</text>')
-    out.append("</svg>")
-    with open(path, "w") as f:
-        f.write("\n".join(out) + "\n")
+                ax.plot(*zip(*points), style, color=colour, linewidth=1.5, marker="o", markersize=3,
+                        label=label if depth == 10 else None)
+        ax.set_xscale("log")
+        ax.set_yscale("log")
+        ax.set_xticks(THREADS)
+        ax.xaxis.set_major_formatter(ticker.FuncFormatter(lambda v, _: f"{v:,.0f}"))
+        ax.xaxis.set_minor_locator(ticker.NullLocator())
+        ax.yaxis.set_major_formatter(ticker.FuncFormatter(lambda v, _: f"{v:g}"))
+        ax.grid(True, which="major", color="#dddddd")
+        ax.set_title(title, fontsize=11, fontweight="bold")
+        ax.set_xlabel("parked threads (log scale; y log scale)")
+    handles, labels = axes[0].get_legend_handles_labels()
+    handles += [lines.Line2D([], [], color="black", linestyle=style, linewidth=1.5) for style in ("-", "--")]
+    labels += ["medians; stacks 10 frames deep", "medians; stacks 100 frames deep"]
+    figure.legend(handles, labels, loc="lower center", ncol=2, fontsize=9, frameon=False)
+    figure.tight_layout(rect=(0, 0.25, 1, 1))
+    figure.savefig(path, format="svg", metadata={"Date": None})
+    pyplot.close(figure)
+
+
+def text(block):
+    """The lines of a block of the report's prose, written in the code as it reads (margin removed)."""
+    return textwrap.dedent(block).strip("\n").split("\n")
+
+
+def table(head, align, rows):
+    """A Markdown table as lines: head, the column titles; align, one letter a column ("l" left,
+    "r" right); rows, each a sequence of cells (already formatted text)."""
+    titles = "".join(f" {h} |" if h else " |" for h in head)  # an untitled column: "| |"
+    rule = "".join("---:|" if a == "r" else "---|" for a in align)
+    return ["|" + titles, "|" + rule] + ["| " + " | ".join(str(c) for c in row) + " |" for row in rows]
+
+
+def spread(values, unit=None):
+    """median (min-max) of values, each through unit (ms by default)."""
+    unit = unit or ms
+    s_ = stats(values)
+    return f"{unit(s_['median'])} ({unit(s_['min'])}-{unit(s_['max'])})"
+
+
+def trio(s_, unit):
+    """min / median / max of a stats dict, each through unit."""
+    return f"{unit(s_['min'])} / {unit(s_['median'])} / {unit(s_['max'])}"
+
+
+def kib(v):
+    return f"{v:,.0f}"
 
 
 def render_header(ctx):
@@ -499,25 +526,28 @@ def render_header(ctx):
     m = ctx["machine"]
     L = []
     w = L.append
-    w("# Performance")
-    w("")
-    w("Written by `bash bench/report.sh` (do not edit by hand: run it again). Every ratio below compares")
-    w("figures measured in the same run, side by side: Google Benchmark repetitions in random")
-    w("interleaving; the JNI harness timing each operation once per round, in turn; the capture, the JVM's")
-    w("bare thread print and the diagnostic command's threadPrint taking turns in the same child JVM.")
-    w("Figures are per call; min / median / max are across rounds (or repetitions); a **paired** ratio is")
-    w("the median over rounds of the ratio within a round, the figure a target is judged on.")
-    w("")
-    w("## Machine")
-    w("")
-    w(f"- {m['nproc']} CPUs, {m['cpu']}, kernel {m['kernel']}, {m['os']}")
+    L.extend(text(f"""
+    # Performance
+
+    Written by `bash bench/report.sh` (do not edit by hand: run it again). Every ratio below compares
+    figures measured in the same run, side by side: Google Benchmark repetitions in random
+    interleaving; the JNI harness timing each operation once per round, in turn; the capture, the JVM's
+    bare thread print and the diagnostic command's threadPrint taking turns in the same child JVM.
+    Figures are per call; min / median / max are across rounds (or repetitions); a **paired** ratio is
+    the median over rounds of the ratio within a round, the figure a target is judged on.
+
+    ## Machine
+
+    - {m['nproc']} CPUs, {m['cpu']}, kernel {m['kernel']}, {m['os']}
+    """))
     for jdk, v in m["jdks"].items():
         w(f"- JDK {jdk}: {v}")
     if "25" not in m["jdks"]:
         w(f"- JDK 25 not installed at {JDKS['25']}: its rows are missing from this report")
-    w(f"- load average at start {m['load'][0]:.2f}, at end {ctx['load_end'][0]:.2f}; run took "
-      f"{ctx['seconds'] / 60:.1f} min on {ctx['date']}")
-    w(f"- Noise: {ctx['noise']}")
+    L.extend(text(f"""
+    - load average at start {m['load'][0]:.2f}, at end {ctx['load_end'][0]:.2f}; run took {ctx['seconds'] / 60:.1f} min on {ctx['date']}
+    - Noise: {ctx['noise']}
+    """))
     w("")
     return L
 
@@ -528,10 +558,8 @@ def render_targets_summary(ctx):
     w = L.append
     w("## Targets")
     w("")
-    w("| target | figure in this run | |")
-    w("|---|---|---|")
-    for row in ctx["targets"]:
-        w(f"| {row[0]} | {row[1]} | {verdict(row[2])} |")
+    L.extend(table(("target", "figure in this run", ""), "lll",
+                   ((row[0], row[1], verdict(row[2])) for row in ctx["targets"])))
     w("")
     return L
 
@@ -542,52 +570,54 @@ def render_metrics(ctx):
     jnis = ctx["jni"]
     L = []
     w = L.append
-    w("## Metric natives next to their floor")
+    L.extend(text(f"""
+    ## Metric natives next to their floor
+
+    C++ level (Google Benchmark, the native's C++ function called directly, {gb_reps(gb)} repetitions, ns per call):
+    """))
     w("")
-    w("C++ level (Google Benchmark, the native's C++ function called directly, "
-      f"{gb_reps(gb)} repetitions, ns per call):")
-    w("")
-    w("| benchmark | min | median | max | x floor |")
-    w("|---|---:|---:|---:|---:|")
     floors = {"BM_ProcessCpuTime": "BM_Floor_TimesAndSysconf", "BM_SystemCpuTime": "BM_Floor_ProcStatOpenReadClose",
               "BM_Reference_ProcStatThroughStdio": "BM_Floor_ProcStatOpenReadClose"}
+    rows = []
     for name in ["BM_ProcessCpuTime", "BM_Floor_TimesAndSysconf", "BM_SystemCpuTime", "BM_Floor_ProcStatOpenReadClose",
                  "BM_Reference_ProcStatThroughStdio", "BM_TimeAsPercent"]:
         s = gb.get(name)
-        if not s:
-            continue
-        ratio = f"{s['median'] / gb[floors[name]]['median']:.2f}" if name in floors else ""
-        w(f"| {name} | {s['min']:.1f} | {s['median']:.1f} | {s['max']:.1f} | {ratio} |")
+        if s:
+            ratio = f"{s['median'] / gb[floors[name]]['median']:.2f}" if name in floors else ""
+            rows.append((name, f"{s['min']:.1f}", f"{s['median']:.1f}", f"{s['max']:.1f}", ratio))
+    L.extend(table(("benchmark", "min", "median", "max", "x floor"), "lrrrr", rows))
     w("")
-    w("JNI level (bench/java/JniBench.java, ns per call through JNI). The floor of a metric is measured two")
-    w("ways in the same run: **in-JVM floor**, a native of a separate bench library "
-      "(bench/FloorNatives.cpp) making the same")
-    w("system calls inline, called through JNI in the same JVM; and **composed floor**, the JNI crossing")
-    w("(nativeInit) plus the C++ floor above. Rounds are ~2 ms and interleaved, so a native and its")
-    w("floor run a few ms apart; the **paired** ratio is the median over rounds of native / floor in the")
-    w("same round, the figure the target is judged on (bursts of load from other work on the machine")
-    w("hit both sides of a pair alike). Target: each native at most 1.10x its floor.")
+    L.extend(text("""
+    JNI level (bench/java/JniBench.java, ns per call through JNI). The floor of a metric is measured two
+    ways in the same run: **in-JVM floor**, a native of a separate bench library (bench/FloorNatives.cpp) making the same
+    system calls inline, called through JNI in the same JVM; and **composed floor**, the JNI crossing
+    (nativeInit) plus the C++ floor above. Rounds are ~2 ms and interleaved, so a native and its
+    floor run a few ms apart; the **paired** ratio is the median over rounds of native / floor in the
+    same round, the figure the target is judged on (bursts of load from other work on the machine
+    hit both sides of a pair alike). Target: each native at most 1.10x its floor.
+    """))
     w("")
     for jdk, rows in jnis.items():
         w(f"JDK {jdk}:")
         w("")
-        w("| figure | operation | min | median | max | x floor, paired rounds | x floor, medians "
-          "| x floor, mins | x composed floor |")
-        w("|---|---|---:|---:|---:|---:|---:|---:|---:|")
+        cells = []
         for name, r in rows.items():
             fl = ctx["jni_floor"][jdk].get(name)
             p = f"{r['paired']:.2f}" if fl else ""
             a = f"{r['median'] / fl[0]:.2f}" if fl else ""
             mn = f"{r['min'] / fl[2]:.2f}" if fl else ""
             b = f"{r['median'] / fl[1]:.2f}" if fl and fl[1] else ""
-            w(f"| {r['group']} | {name} | {r['min']:.1f} | {r['median']:.1f} | {r['max']:.1f} | {p} | {a} | {mn} "
-              f"| {b} |")
+            cells.append((r["group"], name, f"{r['min']:.1f}", f"{r['median']:.1f}", f"{r['max']:.1f}", p, a, mn, b))
+        L.extend(table(("figure", "operation", "min", "median", "max", "x floor, paired rounds", "x floor, medians",
+                        "x floor, mins", "x composed floor"), "llrrrrrrr", cells))
         w("")
-    w("`nativeGetCurrentThreadCPUTime` answers 0 at once on these JVMs (they offer no JVMPI interface), so its")
-    w("floor is the JNI crossing alone; `nativeGetProcessID` answers the id taken at load and")
-    w("`nativeGetSystemCPUTimeAsPercentage` is arithmetic only, likewise. The crossing's cost depends on the")
-    w("signature (what is passed and answered), so each of the three is set against an empty floor native of")
-    w("its own signature; the composed floor of these is nativeInit(true), a crossing with no answer.")
+    L.extend(text("""
+    `nativeGetCurrentThreadCPUTime` answers 0 at once on these JVMs (they offer no JVMPI interface), so its
+    floor is the JNI crossing alone; `nativeGetProcessID` answers the id taken at load and
+    `nativeGetSystemCPUTimeAsPercentage` is arithmetic only, likewise. The crossing's cost depends on the
+    signature (what is passed and answered), so each of the three is set against an empty floor native of
+    its own signature; the composed floor of these is nativeInit(true), a crossing with no answer.
+    """))
     w("")
     return L
 
@@ -597,68 +627,65 @@ def render_pause(ctx):
     pd = ctx["pause"]
     L = []
     w = L.append
-    w("## Application pause and time of a capture")
-    w("")
-    w("Each child JVM parks the threads (each N recursive frames below `LockSupport.park`, a few more")
-    w("frames for the thread's own entry), then runs rounds of: the library's capture")
-    w("(`nativeRequestStackDumpPath` into a directory on the local disk: the text comes from the management")
-    w("interface's `Thread.print`; on JDK 21 and later the virtual threads the print leaves out are added from")
-    w("the JVM's thread containers, on a thread of the capture's own: here there are none), the same `Thread.print`")
-    w("called bare through the management interface (bench/FloorNatives.cpp `managementThreadPrint`: the")
-    w("capture's floor), the diagnostic command's `threadPrint` called from Java through the MBean server")
-    w("and `ThreadMXBean.dumpAllThreads(false, false)`, each after a quiet gap; each round starts one")
-    w("operation later than the one before, so every operation follows each of the others equally")
-    w("often. A JVM started with `--limit-modules java.base` has no MBean server: it runs the capture and")
-    w("the bare print only (the management interface is the JVM's own, so the capture's path is the")
-    w("same). Pause = sum of the `Total` of the operation's safepoints in `-Xlog:safepoint` (reaching +")
-    w("at safepoint); time = the call's wall time. Warm-up rounds dropped; medians (min-max) in ms; the")
-    w("ratios are paired (the operations of a round run a few hundred ms apart).")
+    L.extend(text("""
+    ## Application pause and time of a capture
+
+    Each child JVM parks the threads (each N recursive frames below `LockSupport.park`, a few more
+    frames for the thread's own entry), then runs rounds of: the library's capture
+    (`nativeRequestStackDumpPath` into a directory on the local disk: the text comes from the management
+    interface's `Thread.print`; on JDK 21 and later the virtual threads the print leaves out are added from
+    the JVM's thread containers, on a thread of the capture's own: here there are none), the same `Thread.print`
+    called bare through the management interface (bench/FloorNatives.cpp `managementThreadPrint`: the
+    capture's floor), the diagnostic command's `threadPrint` called from Java through the MBean server
+    and `ThreadMXBean.dumpAllThreads(false, false)`, each after a quiet gap; each round starts one
+    operation later than the one before, so every operation follows each of the others equally
+    often. A JVM started with `--limit-modules java.base` has no MBean server: it runs the capture and
+    the bare print only (the management interface is the JVM's own, so the capture's path is the
+    same). Pause = sum of the `Total` of the operation's safepoints in `-Xlog:safepoint` (reaching +
+    at safepoint); time = the call's wall time. Warm-up rounds dropped; medians (min-max) in ms; the
+    ratios are paired (the operations of a round run a few hundred ms apart).
+    """))
     w("")
     for jdk in ctx["jdks"]:
         for base_only in base_variants(jdk):
             for depth in DEPTHS:
                 w(f"JDK {jdk}{', java.base only' if base_only else ''}, stacks {depth} frames deep:")
                 w("")
-                head = ("| threads | dump KiB | capture time | capture pause | bare print time | bare print pause "
-                        "| time capture / bare (paired) | pause capture / bare (paired) |")
-                rule = "|---:|---:|---|---|---|---|---:|---:|"
+                head = ["threads", "dump KiB", "capture time", "capture pause", "bare print time", "bare print pause",
+                        "time capture / bare (paired)", "pause capture / bare (paired)"]
+                align = "rrllllrr"
                 if not base_only:
-                    head += (" threadPrint time | threadPrint pause | pause capture / threadPrint (paired) "
-                             "| dumpAllThreads time | dumpAllThreads pause |")
-                    rule += "---|---|---:|---|---|"
-                w(head)
-                w(rule)
+                    head += ["threadPrint time", "threadPrint pause", "pause capture / threadPrint (paired)",
+                             "dumpAllThreads time", "dumpAllThreads pause"]
+                    align += "llrll"
+                rows = []
                 for t in THREADS:
                     n = pd.get((jdk, base_only, t, depth))
                     if not n:
                         continue
-
-                    def cell(run, field):
-                        s = stats(run[field])
-                        return f"{ms(s['median'])} ({ms(s['min'])}-{ms(s['max'])})"
                     c, bp = n["capture"], n["mgmtprint"]
-                    row = (f"| {t:,} | {c['bytes'] / 1024:,.0f} | {cell(c, 'time')} | {cell(c, 'pause')} "
-                           f"| {cell(bp, 'time')} | {cell(bp, 'pause')} | {paired(c, bp, 'time'):.2f} "
-                           f"| {paired(c, bp, 'pause'):.2f} |")
+                    row = [f"{t:,}", kib(c["bytes"] / 1024), spread(c["time"]), spread(c["pause"]),
+                           spread(bp["time"]), spread(bp["pause"]), f"{paired(c, bp, 'time'):.2f}",
+                           f"{paired(c, bp, 'pause'):.2f}"]
                     if not base_only:
                         tp, da = n["threadprint"], n["dumpall"]
-                        row += (f" {cell(tp, 'time')} | {cell(tp, 'pause')} | {paired(c, tp, 'pause'):.2f} "
-                                f"| {cell(da, 'time')} | {cell(da, 'pause')} |")
-                    w(row)
+                        row += [spread(tp["time"]), spread(tp["pause"]), f"{paired(c, tp, 'pause'):.2f}",
+                                spread(da["time"]), spread(da["pause"])]
+                    rows.append(row)
+                L.extend(table(head, align, rows))
                 w("")
-    w("![capture time and application pause against thread count](performance-capture.svg)")
+    L.extend(text(f"""
+    ![capture time and application pause against thread count](performance-capture.svg)
+
+    ### How the cost grows
+
+    Least-squares line through the medians of all {len(THREADS) * len(DEPTHS)} sizes ({THREADS[0]:,} to {THREADS[-1]:,} threads, both depths), against
+    the dump's size; ms per MiB of text, the intercept, R^2 of the fit, and the cost per MiB at the
+    smallest and the largest dump:
+    """))
     w("")
-    w("### How the cost grows")
-    w("")
-    w(f"Least-squares line through the medians of all {len(THREADS) * len(DEPTHS)} sizes ({THREADS[0]:,} to "
-      f"{THREADS[-1]:,} threads, both depths), against")
-    w("the dump's size; ms per MiB of text, the intercept, R^2 of the fit, and the cost per MiB at the")
-    w("smallest and the largest dump:")
-    w("")
-    w("| series | figure | ms per MiB | intercept ms | R^2 | ms/MiB smallest dump | ms/MiB largest dump |")
-    w("|---|---|---:|---:|---:|---:|---:|")
-    for row in ctx["growth"]:
-        w("| " + " | ".join(row) + " |")
+    L.extend(table(("series", "figure", "ms per MiB", "intercept ms", "R^2", "ms/MiB smallest dump",
+                    "ms/MiB largest dump"), "llrrrrr", ctx["growth"]))
     w("")
     w(ctx["growth_text"])
     w("")
@@ -670,35 +697,37 @@ def render_beyond_the_print(ctx):
     gb = ctx["gbench"]
     L = []
     w = L.append
-    w("## The capture against the JVM's bare print")
+    L.extend(text("""
+    ## The capture against the JVM's bare print
+
+    The capture and the bare `Thread.print` through the management interface (the floor native) take
+    turns in one JVM and answer the same text from the same command, so their ratio is what the capture
+    adds: looking the executor up, the capture file created in the directory and removed, the capture
+    lock, and on JDK 21 and later the walk over the JVM's thread containers for virtual threads (here none)
+    on a thread the capture starts and attaches to the JVM for it. Time of the call, paired
+    over rounds (the median of capture / bare within each
+    round), next to the ratio of the medians. Target: at most 1.10x, at 50 and at 1,000 threads.
+    """))
     w("")
-    w("The capture and the bare `Thread.print` through the management interface (the floor native) take")
-    w("turns in one JVM and answer the same text from the same command, so their ratio is what the capture")
-    w("adds: looking the executor up, the capture file created in the directory and removed, the capture")
-    w("lock, and on JDK 21 and later the walk over the JVM's thread containers for virtual threads (here none)")
-    w("on a thread the capture starts and attaches to the JVM for it. Time of the call, paired")
-    w("over rounds (the median of capture / bare within each")
-    w("round), next to the ratio of the medians. Target: at most 1.10x, at 50 and at 1,000 threads.")
+    L.extend(table(("JDK", "modules", "threads", "depth", "dump KiB", "capture ms", "bare print ms",
+                    "capture / bare (paired)", "capture / bare (medians)", "difference ms (medians)"), "llrrrrrrrr",
+                   ctx["beyond"]))
     w("")
-    w("| JDK | modules | threads | depth | dump KiB | capture ms | bare print ms | capture / bare (paired) "
-      "| capture / bare (medians) | difference ms (medians) |")
-    w("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|")
-    for row in ctx["beyond"]:
-        w("| " + " | ".join(row) + " |")
+    L.extend(text("""
+    ### JVMs without the management interface
+
+    Only a JVM without the management interface prints through its console, switched to the capture
+    file while it prints all stacks, and the capture reads the file back. That path with a stand-in
+    JVM (C++, Google Benchmark, `BM_Capture` = capture whose JVM writes a prepared text to descriptor 1,
+    `BM_DumpWrittenToAFile` = that text written alone):
+    """))
     w("")
-    w("### JVMs without the management interface")
-    w("")
-    w("Only a JVM without the management interface prints through its console, switched to the capture")
-    w("file while it prints all stacks, and the capture reads the file back. That path with a stand-in")
-    w("JVM (C++, Google Benchmark, `BM_Capture` = capture whose JVM writes a prepared text to descriptor 1,")
-    w("`BM_DumpWrittenToAFile` = that text written alone):")
-    w("")
-    w("| text | capture median us | write alone median us | difference us |")
-    w("|---:|---:|---:|---:|")
+    rows = []
     for size in (4 << 10, 256 << 10, 1 << 20, 4 << 20):
         c, f = gb.get(f"BM_Capture/{size}"), gb.get(f"BM_DumpWrittenToAFile/{size}")
         if c and f:
-            w(f"| {size // 1024:,} KiB | {us(c['median'])} | {us(f['median'])} | {us(c['median'] - f['median'])} |")
+            rows.append((f"{size // 1024:,} KiB", us(c["median"]), us(f["median"]), us(c["median"] - f["median"])))
+    L.extend(table(("text", "capture median us", "write alone median us", "difference us"), "rrrr", rows))
     w("")
 
     L.extend(render_virtual(ctx))
@@ -710,23 +739,22 @@ def render_memory(ctx):
     mem = ctx["memory"]
     L = []
     w = L.append
-    w("## Peak native memory")
+    L.extend(text("""
+    ## Peak native memory
+
+    bench/java/CaptureBench.java's memory child: heap fixed and touched up front, malloc serving blocks
+    of 64 KiB and more by fresh mappings, VmHWM reset before each operation (clear_refs) and read after
+    it; parked threads 20 frames deep. Growth in KiB (min / median / max) against the dump's size.
+    Target: capture at most 2 x dump + 64 KiB.
+    """))
     w("")
-    w("bench/java/CaptureBench.java's memory child: heap fixed and touched up front, malloc serving blocks")
-    w("of 64 KiB and more by fresh mappings, VmHWM reset before each operation (clear_refs) and read after")
-    w("it; parked threads 20 frames deep. Growth in KiB (min / median / max) against the dump's size.")
-    w("Target: capture at most 2 x dump + 64 KiB.")
-    w("")
-    w("| JDK | threads | dump KiB | capture KiB | limit 2 x dump + 64 | capture / dump | threadPrint KiB "
-      "| dumpAllThreads KiB |")
-    w("|---|---:|---:|---|---:|---:|---|---|")
+    rows = []
     for (jdk, t), r in mem.items():
         d = r["dump"] / 1024
-        c = r["capture"]
-        w(f"| {jdk} | {t:,} | {d:,.0f} | {c['min']:,} / {c['median']:,.0f} / {c['max']:,} | {2 * d + 64:,.0f} "
-          f"| {c['median'] / d:.2f} | {r['threadprint']['min']:,} / {r['threadprint']['median']:,.0f} / "
-          f"{r['threadprint']['max']:,} | {r['dumpall']['min']:,} / {r['dumpall']['median']:,.0f} / "
-          f"{r['dumpall']['max']:,} |")
+        rows.append((jdk, f"{t:,}", kib(d), trio(r["capture"], kib), kib(2 * d + 64),
+                     f"{r['capture']['median'] / d:.2f}", trio(r["threadprint"], kib), trio(r["dumpall"], kib)))
+    L.extend(table(("JDK", "threads", "dump KiB", "capture KiB", "limit 2 x dump + 64", "capture / dump",
+                    "threadPrint KiB", "dumpAllThreads KiB"), "lrrlrrll", rows))
     w("")
     return L
 
@@ -736,24 +764,38 @@ def render_first_use(ctx):
     first = ctx["first"]
     L = []
     w = L.append
-    w("## First capture in a fresh JVM")
+    L.extend(text("""
+    ## First capture in a fresh JVM
+
+    Each JVM parks 10 threads, then times its first call and 19 more; JVMs making captures take turns
+    with JVMs making bare `Thread.print` calls through the management interface and with JVMs whose
+    captures follow one untimed bare print (so their first capture is the library's first call, not
+    the JVM's first print). Per JVM, the first call against the median of its later ones; min /
+    median / max across JVMs, in ms. Targets: the first capture at most 2x the later ones (median
+    across JVMs of the per-JVM ratio), and at most 1.25x the JVM's own first bare print (median over the
+    pairs of a capture's JVM and the bare print's JVM started just after it, last column).
+    """))
     w("")
-    w("Each JVM parks 10 threads, then times its first call and 19 more; JVMs making captures take turns")
-    w("with JVMs making bare `Thread.print` calls through the management interface and with JVMs whose")
-    w("captures follow one untimed bare print (so their first capture is the library's first call, not")
-    w("the JVM's first print). Per JVM, the first call against the median of its later ones; min /")
-    w("median / max across JVMs, in ms. Target: the first capture at most 2x the later ones (median")
-    w("across JVMs of the per-JVM ratio).")
-    w("")
-    w("| JDK | JVMs | operation | first call | later calls | first / later |")
-    w("|---|---:|---|---|---|---|")
+    rows = []
     for (jdk, base_only), r in first.items():
         for op, label in (("capture", "capture"), ("mgmtprint", "bare print"),
                           ("capture after print", "capture after one bare print")):
             f, l, q = r[op]["first"], r[op]["later"], r[op]["ratio"]
-            w(f"| {jdk}{' java.base only' if base_only else ''} | {f['n']} | {label} | {ms(f['min'])} / "
-              f"{ms(f['median'])} / {ms(f['max'])} | {ms(l['min'])} / {ms(l['median'])} / {ms(l['max'])} "
-              f"| {q['min']:.1f} / {q['median']:.1f} / {q['max']:.1f} |")
+            pair = trio(r[op]["paired"], lambda v: f"{v:.2f}") if "paired" in r[op] else ""
+            rows.append((f"{jdk}{' java.base only' if base_only else ''}", f["n"], label, trio(f, ms), trio(l, ms),
+                         trio(q, lambda v: f"{v:.1f}"), pair))
+    L.extend(table(("JDK", "JVMs", "operation", "first call", "later calls", "first / later",
+                    "first capture / first bare print, pairs of JVMs"), "lrlllll", rows))
+    w("")
+    L.extend(text("""
+    Where the capture is the print and little more (JDK 17), a first call is as fast as the JVM lets its
+    print run. The print is three VM operations
+    (PrintThreads, PrintJNI, FindDeadlocks) handed between the calling thread and the VM thread; when
+    other processes hold the CPUs, each hand-over waits for one, and a first call (or any call) of
+    0.6 ms takes several ms, in the capture and in the bare print alike (seen with `perf`: the JVM's threads
+    on a CPU for under 1 ms of such a call, other processes on both CPUs for the rest). The spread above
+    is that wait; the pairs of JVMs run one after the other meet the same load.
+    """))
     w("")
     return L
 
@@ -763,18 +805,18 @@ def render_soak(ctx):
     soaks = ctx["soak"]
     L = []
     w = L.append
-    w("## Soak: the application's console lines and the dumps")
+    L.extend(text("""
+    ## Soak: the application's console lines and the dumps
+
+    The soak test (tests/jvm, `ctest --preset linux -L soak -V`): 2,000 captures from 8 threads while
+    2 threads print numbered lines to the console and 4 call the metric natives, after 200 warm-up
+    captures. Lines inside dumps counts the numbered lines found in the captured texts (target 0: a
+    capture never takes the console's output). Its own figures as it printed them:
+    """))
     w("")
-    w("The soak test (tests/jvm, `ctest --preset linux -L soak -V`): 2,000 captures from 8 threads while")
-    w("2 threads print numbered lines to the console and 4 call the metric natives, after 200 warm-up")
-    w("captures. Lines inside dumps counts the numbered lines found in the captured texts (target 0: a")
-    w("capture never takes the console's output). Its own figures as it printed them:")
-    w("")
-    w("| JDK | lines inside dumps | test | figures |")
-    w("|---|---:|---|---|")
-    for jdk, r in soaks.items():
-        w(f"| {jdk} | {r['inside'] if r['inside'] is not None else 'not reported'} "
-          f"| {'passed' if r['passed'] else 'failed'} | {'; '.join(r['lines'])} |")
+    L.extend(table(("JDK", "lines inside dumps", "test", "figures"), "lrll",
+                   ((jdk, r["inside"] if r["inside"] is not None else "not reported",
+                     "passed" if r["passed"] else "failed", "; ".join(r["lines"])) for jdk, r in soaks.items())))
     w("")
     return L
 
@@ -797,6 +839,32 @@ def run_label(run):
     return " and ".join(parts)
 
 
+def render_spinning(r):
+    """The capture with virtual threads spinning on carriers of their own, against the bare print. As lines."""
+    if not r:
+        return []
+    L = []
+    w = L.append
+    c, bp = r["capture"], r["mgmtprint"]
+    L.extend(text(f"""
+    {SPINNING['virtual']} virtual threads spinning {SPINNING['depth']} frames deep, each on a carrier of its own (`-Djdk.virtualThreadScheduler.parallelism={SPINNING['virtual']}`: the print
+    shows a mounted thread's frames under its carrier), the capture and the bare print taking turns as
+    above; no target. On this machine the spinning carriers hold the CPUs, so both calls wait for one;
+    the paired ratios compare them under the same load. Time and pause (dump safepoints), ms, median
+    (min-max):
+    """))
+    w("")
+    L.extend(table(("threads", "rounds", "answer KiB (added)", "virtual entries added", "capture time",
+                    "bare print time", "time capture / print (paired)", "capture pause", "bare print pause",
+                    "pause capture / print (paired)"), "lrrrllrllr",
+                   [(f"{SPINNING['virtual']} spinning virtual threads on {SPINNING['virtual']} carriers",
+                     len(c["time"]), f"{kib(c['bytes'] / 1024)} ({kib(r['added'] / 1024)})", r["listed"],
+                     spread(c["time"]), spread(bp["time"]), f"{paired(c, bp, 'time'):.2f}", spread(c["pause"]),
+                     spread(bp["pause"]), f"{paired(c, bp, 'pause'):.2f}")]))
+    w("")
+    return L
+
+
 def render_virtual(ctx):
     """The section on virtual threads in the capture (JDK 25), as lines."""
     L = []
@@ -808,95 +876,98 @@ def render_virtual(ctx):
         w("")
         return L
 
-    def cell(values, unit=ms):
-        s_ = stats(values)
-        return f"{unit(s_['median'])} ({unit(s_['min'])}-{unit(s_['max'])})"
-
-    def mib(kib):
-        return f"{kib / 1024:,.0f}"
+    def mib(v):
+        return f"{v / 1024:,.0f}"
 
     for jdk, runs in ctx["virtual"].items():
-        w(f"JDK {jdk}. The JVM's print lists no virtual thread that is off its carrier; the capture adds them")
-        w("after the print, taken from the JVM's thread containers (`Thread.getStackTrace()` of each virtual")
-        w("thread, the JDK's own way to the same stacks, on a thread of the capture's own) and written in the")
-        w("print's shape. What the same threads cost by hand is the JVM's bare `Thread.print` plus its bare file")
-        w("dump of every thread (bench/FloorNatives.cpp `managementFileDump`: the executor writing")
-        w("`Thread.dump_to_file -format=json` into a temporary file, nothing read), the way the library took")
-        w("before it: JDK 25's file dump crashes the JVM when virtual threads mount and unmount during it")
-        w("(tests/jvm VirtualThreadLoadTest). In one child JVM per row, all threads 20 frames deep below")
-        w("`LockSupport.park` (the virtual ones started by a virtual-thread-per-task executor), the capture, the")
-        w("bare print and the bare file dump take turns round by round after a quiet gap each, as in the pause")
-        w("benchmark above. Ratios are paired (median over rounds of capture / other within a round).")
+        L.extend(text(f"""
+        JDK {jdk}. The JVM's print lists no virtual thread that is off its carrier; the capture adds them
+        after the print, taken from the JVM's thread containers (`Thread.getStackTrace()` of each virtual
+        thread, the JDK's own way to the same stacks, on a thread of the capture's own) and written in the
+        print's shape. What the same threads cost by hand is the JVM's bare `Thread.print` plus its bare file
+        dump of every thread (bench/FloorNatives.cpp `managementFileDump`: the executor writing
+        `Thread.dump_to_file -format=json` into a temporary file, nothing read), the way the library took
+        before it: JDK 25's file dump crashes the JVM when virtual threads mount and unmount during it
+        (tests/jvm VirtualThreadLoadTest). In one child JVM per row, all threads 20 frames deep below
+        `LockSupport.park` (the virtual ones started by a virtual-thread-per-task executor), the capture, the
+        bare print and the bare file dump take turns round by round after a quiet gap each, as in the pause
+        benchmark above. Ratios are paired (median over rounds of capture / other within a round).
+
+        Time of the call, ms, median (min-max):
+        """))
         w("")
-        w("Time of the call, ms, median (min-max):")
-        w("")
-        w("| threads | rounds | answer KiB (added) | capture | bare print | bare file dump | capture / (print + file "
-          "dump) | capture / file dump |")
-        w("|---|---:|---:|---|---|---|---:|---:|")
+        rows = []
         for run in VIRTUAL_RUNS:
             r = runs[run["key"]]
             c, bp, fd = r["capture"], r["mgmtprint"], r["filedump"]
             both = {"time": [x + y for x, y in zip(bp["time"], fd["time"])]}
-            w(f"| {run_label(run)} | {len(c['time'])} | {c['bytes'] / 1024:,.0f} ({r['added'] / 1024:,.0f}) "
-              f"| {cell(c['time'])} | {cell(bp['time'])} | {cell(fd['time'])} | {paired(c, both, 'time'):.2f} "
-              f"| {paired(c, fd, 'time'):.2f} |")
+            rows.append((run_label(run), len(c["time"]), f"{kib(c['bytes'] / 1024)} ({kib(r['added'] / 1024)})",
+                         spread(c["time"]), spread(bp["time"]), spread(fd["time"]),
+                         f"{paired(c, both, 'time'):.2f}", f"{paired(c, fd, 'time'):.2f}"))
+        L.extend(table(("threads", "rounds", "answer KiB (added)", "capture", "bare print", "bare file dump",
+                        "capture / (print + file dump)", "capture / file dump"), "lrrlllrr", rows))
         w("")
-        w("Application pause, ms, median (min-max): the `Total` of the call's thread-dump safepoints")
-        w("(PrintThreads, PrintJNI, FindDeadlocks, ThreadDump), and of every safepoint that fell in the call (a")
-        w("collection included). The walk over the containers takes no safepoint of its own, nor does the file")
-        w("dump.")
+        L.extend(text("""
+        Application pause, ms, median (min-max): the `Total` of the call's thread-dump safepoints
+        (PrintThreads, PrintJNI, FindDeadlocks, ThreadDump), and of every safepoint that fell in the call (a
+        collection included). The walk over the containers takes no safepoint of its own, nor does the file
+        dump.
+        """))
         w("")
-        w("| threads | capture, dump safepoints | bare print, dump safepoints | capture / print (paired) "
-          "| capture, every safepoint | bare print, every safepoint | bare file dump, every safepoint |")
-        w("|---|---|---|---:|---|---|---|")
+        rows = []
         for run in VIRTUAL_RUNS:
             r = runs[run["key"]]
             c, bp, fd = r["capture"], r["mgmtprint"], r["filedump"]
-            w(f"| {run_label(run)} | {cell(c['pause'])} | {cell(bp['pause'])} | {paired(c, bp, 'pause'):.2f} "
-              f"| {cell(c['pause_all'])} | {cell(bp['pause_all'])} | {cell(fd['pause_all'])} |")
+            rows.append((run_label(run), spread(c["pause"]), spread(bp["pause"]), f"{paired(c, bp, 'pause'):.2f}",
+                         spread(c["pause_all"]), spread(bp["pause_all"]), spread(fd["pause_all"])))
+        L.extend(table(("threads", "capture, dump safepoints", "bare print, dump safepoints",
+                        "capture / print (paired)", "capture, every safepoint", "bare print, every safepoint",
+                        "bare file dump, every safepoint"), "lllrlll", rows))
         w("")
-        w("Peak Java heap during the call, MiB, median (min-max): the sum over the heap's memory pools of their")
-        w("peak use, reset just before the call (the JVM records a pool's peak at each collection and each")
-        w("reading: the most in use that it saw), next to the heap in use before the call. The capture's answer")
-        w("is one Latin-1 string (a byte a character), made once, after the print's string is let go.")
+        L.extend(text("""
+        Peak Java heap during the call, MiB, median (min-max): the sum over the heap's memory pools of their
+        peak use, reset just before the call (the JVM records a pool's peak at each collection and each
+        reading: the most in use that it saw), next to the heap in use before the call. The capture's answer
+        is one Latin-1 string (a byte a character), made once, after the print's string is let go.
+        """))
         w("")
-        w("| threads | answer MiB | in use before | capture | bare print | bare file dump |")
-        w("|---|---:|---|---|---|---|")
+        rows = []
         for run in VIRTUAL_RUNS:
             r = runs[run["key"]]
             c, bp, fd = r["capture"], r["mgmtprint"], r["filedump"]
-            w(f"| {run_label(run)} | {c['bytes'] / 2 ** 20:,.1f} | {cell(c['heap_before'], mib)} "
-              f"| {cell(c['heap'], mib)} | {cell(bp['heap'], mib)} | {cell(fd['heap'], mib)} |")
+            rows.append((run_label(run), f"{c['bytes'] / 2 ** 20:,.1f}", spread(c["heap_before"], mib),
+                         spread(c["heap"], mib), spread(bp["heap"], mib), spread(fd["heap"], mib)))
+        L.extend(table(("threads", "answer MiB", "in use before", "capture", "bare print", "bare file dump"), "lrllll",
+                       rows))
         w("")
         mem = runs["virtual"]["memory"]
         d = mem["dump"] / 1024
         cm = mem["capture"]
-        w(f"Peak native memory with {run_label(VIRTUAL)}, measured as in \"Peak native memory\" below (a")
-        w(f"child JVM of its own with the same threads; growth of VmHWM in KiB, min / median / max over {cm['n']}")
-        w("rounds). The answer is built once, natively, as UTF-16 (two bytes a character: the form NewString")
-        w("takes) from the print's text and the entries. Target: the capture at most 2 x the answer + 64 KiB.")
+        L.extend(text(f"""
+        Peak native memory with {run_label(VIRTUAL)}, measured as in "Peak native memory" below (a
+        child JVM of its own with the same threads; growth of VmHWM in KiB, min / median / max over {cm['n']}
+        rounds). The answer is built once, natively, as UTF-16 (two bytes a character: the form NewString
+        takes) from the print's text and the entries. Target: the capture at most 2 x the answer + 64 KiB.
+        """))
         w("")
-        w("| answer KiB | capture KiB | limit 2 x answer + 64 | capture / answer | bare print KiB "
-          "| bare file dump KiB |")
-        w("|---:|---|---:|---:|---|---|")
-
-        def trio(s_):
-            return f"{s_['min']:,} / {s_['median']:,.0f} / {s_['max']:,}"
-        w(f"| {d:,.0f} | {trio(cm)} | {2 * d + 64:,.0f} | {cm['median'] / d:.2f} "
-          f"| {trio(mem['mgmtprint'])} | {trio(mem['filedump'])} |")
+        L.extend(table(("answer KiB", "capture KiB", "limit 2 x answer + 64", "capture / answer", "bare print KiB",
+                        "bare file dump KiB"), "rlrrll",
+                       [(kib(d), trio(cm, kib), kib(2 * d + 64), f"{cm['median'] / d:.2f}", trio(mem["mgmtprint"], kib),
+                         trio(mem["filedump"], kib))]))
         w("")
         f = runs["first"]
-        w(f"The first call in a fresh JVM, with 10 parked platform threads and {FIRST_VIRTUAL:,} parked virtual")
-        w("threads 20 frames deep: JVMs making one capture take turns with JVMs making the bare print and then")
-        w("the bare file dump (the JVM's first two calls for the same threads), ms, min / median / max across")
-        w("JVMs, and the ratio of each pair of JVMs run one after the other:")
+        L.extend(text(f"""
+        The first call in a fresh JVM, with 10 parked platform threads and {FIRST_VIRTUAL:,} parked virtual
+        threads 20 frames deep: JVMs making one capture take turns with JVMs making the bare print and then
+        the bare file dump (the JVM's first two calls for the same threads), ms, min / median / max across
+        JVMs, and the ratio of each pair of JVMs run one after the other:
+        """))
         w("")
-        w("| JVMs | first capture | first print + first file dump | ratio |")
-        w("|---:|---|---|---|")
-        w(f"| {f['ratio']['n']} | {ms(f['capture']['min'])} / {ms(f['capture']['median'])} / {ms(f['capture']['max'])} "
-          f"| {ms(f['printfile']['min'])} / {ms(f['printfile']['median'])} / {ms(f['printfile']['max'])} "
-          f"| {f['ratio']['min']:.2f} / {f['ratio']['median']:.2f} / {f['ratio']['max']:.2f} |")
+        L.extend(table(("JVMs", "first capture", "first print + first file dump", "ratio"), "rlll",
+                       [(f["ratio"]["n"], trio(f["capture"], ms), trio(f["printfile"], ms),
+                         trio(f["ratio"], lambda v: f"{v:.2f}"))]))
         w("")
+        L.extend(render_spinning(runs.get("spinning")))
     return L
 
 
@@ -977,14 +1048,16 @@ def analyse(ctx):
     # First capture in a fresh JVM.
     for (jdk, base_only), r in ctx["first"].items():
         c, b, a = r["capture"], r["mgmtprint"], r["capture after print"]
-        # Against the JVM's own first bare print in fresh JVMs of the same kind (medians across JVMs);
-        # from JDK 21 on the floor is the first print and file dump (the virtual-thread section).
+        # Against the JVM's own first bare print in fresh JVMs of the same kind, no virtual threads in
+        # either: the median over pairs of JVMs run one after the other of first capture / first print
+        # (runs saved before the pairs were kept: the ratio of the medians across JVMs).
         vs_print = c["first"]["median"] / b["first"]["median"]
-        if int(jdk) < 21:
-            targets.append((f"JDK {jdk}{' java.base only' if base_only else ''}: first capture in a fresh JVM <= "
-                            "1.25x the JVM's own first bare print in a fresh JVM",
-                            f"{vs_print:.2f}x ({ms(c['first']['median'])} vs {ms(b['first']['median'])} ms, medians "
-                            f"of {c['first']['n']} JVMs each)", vs_print <= 1.25))
+        by_pair = c["paired"]["median"] if "paired" in c else vs_print
+        how = f"median over {c['first']['n']} pairs of JVMs" if "paired" in c else "medians across JVMs"
+        targets.append((f"JDK {jdk}{' java.base only' if base_only else ''}: first capture in a fresh JVM <= "
+                        "1.25x the JVM's own first bare print in a fresh JVM (no virtual threads)",
+                        f"{by_pair:.2f}x, {how} ({ms(c['first']['median'])} vs {ms(b['first']['median'])} ms, "
+                        f"medians across JVMs: {vs_print:.2f}x)", by_pair <= 1.25))
         targets.append((f"JDK {jdk}{' java.base only' if base_only else ''}: first capture in a fresh JVM <= 2x the "
                         "median of later ones",
                         f"{c['ratio']['median']:.1f}x ({ms(c['first']['median'])} vs {ms(c['later']['median'])} ms; "
@@ -1081,13 +1154,45 @@ def analyse(ctx):
                     ". Read single figures as +-20%; the ratios compare figures taken side by side.")
 
 
+def encode_raw(value):
+    """value with every dict keyed by tuples (the pause runs, say) as a list of [key, value] pairs,
+    for JSON."""
+    if isinstance(value, dict):
+        if any(isinstance(k, tuple) for k in value):
+            return {"__items__": [[list(k), encode_raw(v)] for k, v in value.items()]}
+        return {k: encode_raw(v) for k, v in value.items()}
+    if isinstance(value, (list, tuple)):
+        return [encode_raw(v) for v in value]
+    return value
+
+
+def decode_raw(value):
+    if isinstance(value, dict):
+        if "__items__" in value:
+            return {tuple(k): decode_raw(v) for k, v in value["__items__"]}
+        return {k: decode_raw(v) for k, v in value.items()}
+    if isinstance(value, list):
+        return [decode_raw(v) for v in value]
+    return value
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--out", default=os.path.join(ROOT, "docs", "PERFORMANCE.md"))
     ap.add_argument("--quick", action="store_true", help="fewer rounds (a smoke run of the report)")
     ap.add_argument("--virtual-only", action="store_true",
                     help="run only the virtual-thread benchmark and print its section (the report is not written)")
+    ap.add_argument("--raw", default=os.path.join(BUILD, "bench-report-raw.json"),
+                    help="where the run's raw measurements are saved (JSON)")
+    ap.add_argument("--from-raw", metavar="FILE",
+                    help="measure nothing: write the report again from the raw measurements a run saved")
     args = ap.parse_args()
+    global THREADS
+    if args.from_raw:
+        with open(args.from_raw) as f:
+            ctx = decode_raw(json.load(f))
+        THREADS = ctx["threads"]
+        return write_report(ctx, args.out)
     start = time.time()
     ctx = {"machine": machine(), "date": datetime.date.today().isoformat()}
     ctx["jdks"] = [j for j in JDKS if j in ctx["machine"]["jdks"]]
@@ -1113,7 +1218,7 @@ def main():
     for jdk in ctx["jdks"]:
         for base_only in base_variants(jdk):
             log(f"first use, JDK {jdk}{' java.base only' if base_only else ''}")
-            ctx["first"][(jdk, base_only)] = first_use(jdk, base_only, 3 if args.quick else 7)
+            ctx["first"][(jdk, base_only)] = first_use(jdk, base_only, 3 if args.quick else 11)
     log("soak (ctest -L soak)")
     ctx["soak"] = {} if args.quick else soak()
     ctx["memory"] = {}
@@ -1122,18 +1227,27 @@ def main():
             log(f"memory, JDK {jdk}, {t} threads")
             ctx["memory"][(jdk, t)] = memory(jdk, t, 3 if args.quick else 7)
     if args.quick:
-        global THREADS, rounds_for
+        global rounds_for
         THREADS = [10, 50, 1000]
         rounds_for = lambda threads: (1, 3)  # noqa: E731
     ctx["pause"] = pauses(ctx["jdks"])
     ctx["virtual"] = virtual_bench(ctx["jdks"], args.quick)
     ctx["load_end"] = os.getloadavg()
     ctx["seconds"] = time.time() - start
+    ctx["threads"] = THREADS
+    os.makedirs(os.path.dirname(args.raw), exist_ok=True)
+    with open(args.raw, "w") as f:
+        json.dump(encode_raw(ctx), f)
+    log(f"raw measurements saved in {args.raw}")
+    write_report(ctx, args.out)
+
+
+def write_report(ctx, out):
     analyse(ctx)
-    chart(ctx["pause"], os.path.join(os.path.dirname(args.out), "performance-capture.svg"))
-    with open(args.out, "w") as f:
+    chart(ctx["pause"], os.path.join(os.path.dirname(out), "performance-capture.svg"))
+    with open(out, "w") as f:
         f.write(render(ctx))
-    log(f"wrote {args.out} in {ctx['seconds'] / 60:.1f} min")
+    log(f"wrote {out} in {ctx['seconds'] / 60:.1f} min")
     for row in ctx["targets"]:
         print(f"  {'met   ' if row[2] else 'MISSED'} {row[0]}: {row[1]}")
 

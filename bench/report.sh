@@ -8,9 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 source scripts/setup.sh
-if ! command -v python3 >/dev/null; then
-    apt-get install -y -q --no-install-recommends python3
-fi
+# The report's own tools, only where missing: Python and matplotlib (the chart).
+corvane_setup python3 python3-matplotlib
 cmake --preset linux >/dev/null
 cmake --build --preset linux
 
@@ -20,4 +19,6 @@ rm -rf "$classes"
 mapfile -t sources < <(find tests/jvm/java -name '*.java')
 "$jdk17/bin/javac" --release 17 -Xlint:all -Werror -d "$classes" bench/java/*.java "${sources[@]}"
 
-python3 bench/report.py "$@"
+# Debian's interpreter, the one its matplotlib is installed for (a python3 earlier on PATH, pyenv's
+# say, may not have it).
+/usr/bin/python3 bench/report.py "$@"

@@ -19,7 +19,7 @@ final class ParkedThreads {
         CountDownLatch ready = new CountDownLatch(count);
         List<Thread> threads = new ArrayList<>();
         for (int i = 0; i < count; i++) {
-            Thread t = new Thread(null, () -> descend(depth - 1, ready), "bench-parked-" + i, stackBytes);
+            Thread t = new Thread(null, () -> descend(depth - 1, ready, false), "bench-parked-" + i, stackBytes);
             t.setDaemon(true);
             t.start();
             threads.add(t);
@@ -34,14 +34,27 @@ final class ParkedThreads {
      * They run in an executor of their own, which {@link #release(ExecutorService)} ends.
      */
     static ExecutorService parkVirtual(int count, int depth) throws Exception {
+        return startVirtual(count, depth, false);
+    }
+
+    /**
+     * As {@link #parkVirtual(int, int)}, but each virtual thread spins at the bottom of its frames
+     * until it is interrupted, and so stays on its carrier (the scheduler's carriers are set by
+     * -Djdk.virtualThreadScheduler.parallelism).
+     */
+    static ExecutorService spinVirtual(int count, int depth) throws Exception {
+        return startVirtual(count, depth, true);
+    }
+
+    private static ExecutorService startVirtual(int count, int depth, boolean spin) throws Exception {
         ExecutorService executor = (ExecutorService) Executors.class.getMethod("newVirtualThreadPerTaskExecutor")
                 .invoke(null);
         CountDownLatch ready = new CountDownLatch(count);
         for (int i = 0; i < count; i++) {
-            executor.execute(() -> descend(depth - 1, ready));
+            executor.execute(() -> descend(depth - 1, ready, spin));
         }
         ready.await();
-        // Each has counted down just before parking: give the last ones time to unmount.
+        // Each has counted down just before parking (or spinning): give the last ones time to unmount.
         Thread.sleep(500);
         return executor;
     }
@@ -64,12 +77,16 @@ final class ParkedThreads {
         }
     }
 
-    private static void descend(int depth, CountDownLatch ready) {
+    private static void descend(int depth, CountDownLatch ready, boolean spin) {
         if (depth > 0) {
-            descend(depth - 1, ready);
-        } else {
-            ready.countDown();
-            while (!Thread.currentThread().isInterrupted()) {
+            descend(depth - 1, ready, spin);
+            return;
+        }
+        ready.countDown();
+        while (!Thread.currentThread().isInterrupted()) {
+            if (spin) {
+                Thread.onSpinWait();
+            } else {
                 LockSupport.park();
             }
         }

@@ -30,7 +30,8 @@ import java.util.concurrent.ExecutorService;
  * It also reports each call's peak Java heap (HEAP, KiB: the sum over the heap's memory pools of
  * their peak use, reset before the call; the JVM records a pool's peak at each collection and
  * each reading, so this is the most in use that the JVM saw) and the heap in use before it
- * (HEAPBEFORE, KiB).
+ * (HEAPBEFORE, KiB). With {@code -Dcorvane.bench.spinning=true} the virtual threads spin at the
+ * bottom of their frames instead of parking, each staying on its carrier.
  *
  * <p>{@code first THREADS LATER OP [BEFORE]}: in this fresh JVM, times the first call of OP
  * (capture, mgmtprint, or printfile: the JVM's bare print and then its bare file dump, what the
@@ -65,8 +66,11 @@ public final class PauseBench {
                 pause(dir, Integer.parseInt(args[1]), Integer.parseInt(args[2]), Integer.parseInt(args[3]),
                         Integer.parseInt(args[4]), args[5].split(","));
             } else if (args[0].equals("virtual")) {
-                ExecutorService virtual = ParkedThreads.parkVirtual(Integer.parseInt(args[2]),
-                        Integer.parseInt(args[3]));
+                int count = Integer.parseInt(args[2]);
+                int depth = Integer.parseInt(args[3]);
+                ExecutorService virtual = Boolean.getBoolean("corvane.bench.spinning")
+                        ? ParkedThreads.spinVirtual(count, depth)
+                        : ParkedThreads.parkVirtual(count, depth);
                 try {
                     heap = new HeapPeak();
                     pause(dir, Integer.parseInt(args[1]), Integer.parseInt(args[3]), Integer.parseInt(args[4]),
