@@ -148,7 +148,8 @@ class VirtualThreadDumpTest {
 
     /**
      * A virtual thread running on its carrier is in the print, under that carrier
-     * ({@code Carrying virtual thread #<id>}), and is not added again.
+     * ({@code Carrying virtual thread #<id>}), and once with its own frames: in the print's Mounted
+     * section (JDK 24 on), or else as an entry after the print.
      */
     @Test
     void aRunningVirtualThreadIsShownOnceUnderItsCarrier(@TempDir Path dir) throws Exception {
@@ -158,7 +159,7 @@ class VirtualThreadDumpTest {
         String dump = captureOnceHeld(dir);
         assertPrintThenVirtualEntries(dump);
         assertEquals(1, Dumps.occurrences(dump, "   Carrying virtual thread #" + running.id() + "\n"), dump);
-        assertEquals(0, Dumps.occurrences(dump, "\"" + running.name() + "\" #"), () -> "added again:\n" + dump);
+        assertRunningOnceWithItsFrames(dump, running);
         assertListedOnce(dump, parked);
     }
 
@@ -353,7 +354,7 @@ class VirtualThreadDumpTest {
             for (Started one : threads) {
                 if (one.hold() == Hold.RUNNING) {
                     assertEquals(1, Dumps.occurrences(dump, "   Carrying virtual thread #" + one.id() + "\n"), dump);
-                    assertEquals(0, Dumps.occurrences(dump, "\"" + one.name() + "\" #"), dump);
+                    assertRunningOnceWithItsFrames(dump, one);
                 } else {
                     assertListedOnce(dump, one);
                 }
@@ -428,6 +429,27 @@ class VirtualThreadDumpTest {
                 () -> "no frame " + one.hold().method + " for " + one.name() + ":\n" + String.join("\n", entry));
         assertEquals("   java.lang.Thread.State: " + one.hold().state, entry.get(0), one.name());
         return entry;
+    }
+
+    /**
+     * A thread running on its carrier is once in the dump with its own method among its frames:
+     * in the print's Mounted section where the print has one for it (JDK 24 on), and then not as
+     * an entry; else as an entry after the print (the print shows only its Carrying line).
+     */
+    private static void assertRunningOnceWithItsFrames(String dump, Started one) {
+        String mounted = "\n   Mounted virtual thread #" + one.id() + "\n";
+        int shown = Dumps.occurrences(dump, mounted);
+        assertTrue(shown <= 1, () -> "two Mounted sections for " + one.name() + ":\n" + dump);
+        if (shown == 0) {
+            assertListedOnce(dump, one);
+            return;
+        }
+        assertEquals(0, Dumps.occurrences(dump, "\"" + one.name() + "\" #"), () -> "added again:\n" + dump);
+        int start = dump.indexOf(mounted) + mounted.length();
+        int end = dump.indexOf("\n\n", start);
+        String section = dump.substring(start, end < 0 ? dump.length() : end);
+        assertTrue(section.contains("\tat " + one.hold().method),
+                () -> "no frame " + one.hold().method + " in the Mounted section of " + one.name() + ":\n" + section);
     }
 
     /** The print's block of the platform thread named {@code name}, as lines. */
