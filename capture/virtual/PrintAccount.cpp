@@ -23,31 +23,48 @@ struct Line {
     std::size_t uEnd;
 };
 
-// The print's lines, split at every line feed not marked in the mask (an empty mask marks none).
-class Lines {
-public:
-    Lines(const jchar* pUnits, std::size_t uLength, const std::vector<bool>& mask)
-        : m_pUnits(pUnits), m_uLength(uLength), m_mask(mask) {}
+// The print's units and which of its line feeds are no line breaks (those within the names of
+// PrintAccount::AddName; an empty mask: none).
+struct Print {
+    const jchar* pUnits;
+    std::size_t uLength;
+    const std::vector<bool>& mask;
 
-    bool Next(Line* pLine) {
-        if (m_uAt > m_uLength || (m_uAt == m_uLength && m_bEnded)) return false;
-        std::size_t i = m_uAt;
-        while (i < m_uLength && !IsBreak(i)) ++i;
-        *pLine = Line{m_uAt, i};
-        m_bEnded = i == m_uLength;
-        m_uAt = i + 1;
-        return true;
+    bool IsBreak(std::size_t i) const { return pUnits[i] == u'\n' && (mask.empty() || !mask[i]); }
+    // The line that starts at uBegin.
+    Line LineAt(std::size_t uBegin) const {
+        std::size_t i = uBegin;
+        while (i < uLength && !IsBreak(i)) ++i;
+        return Line{uBegin, i};
     }
-
-private:
-    bool IsBreak(std::size_t i) const { return m_pUnits[i] == u'\n' && (m_mask.empty() || !m_mask[i]); }
-
-    const jchar* m_pUnits;
-    std::size_t m_uLength;
-    const std::vector<bool>& m_mask;
-    std::size_t m_uAt = 0;
-    bool m_bEnded = false;
+    // Where the line before the one that starts at uBegin (> 0) starts.
+    std::size_t PreviousLineStart(std::size_t uBegin) const {
+        std::size_t i = uBegin - 1;  // the break that ends the line before
+        while (i > 0 && !IsBreak(i - 1)) --i;
+        return i;
+    }
 };
+
+// Every place where "   Carrying virtual thread #" starts a line of the print, in order.
+template <typename Visit>
+bool ForEachCarryingLine(const Print& print, Visit visit) {
+    static const jchar* const pPattern = [] {
+        static jchar aUnits[sizeof kCarrying - 1];
+        for (std::size_t i = 0; i < sizeof aUnits / sizeof aUnits[0]; ++i)
+            aUnits[i] = static_cast<jchar>(kCarrying[i]);
+        return aUnits;
+    }();
+    const std::boyer_moore_horspool_searcher<const jchar*> searcher(pPattern,
+                                                                    pPattern + (sizeof kCarrying - 1));
+    const jchar* const pEnd = print.pUnits + print.uLength;
+    for (const jchar* pFrom = print.pUnits;;) {
+        const jchar* const pFound = std::search(pFrom, pEnd, searcher);
+        if (pFound == pEnd) return true;
+        const auto uAt = static_cast<std::size_t>(pFound - print.pUnits);
+        if ((uAt == 0 || print.IsBreak(uAt - 1)) && !visit(print.LineAt(uAt))) return false;
+        pFrom = pFound + 1;
+    }
+}
 
 bool StartsWith(const jchar* pUnits, const Line& line, const char* pAscii, std::size_t uCount) {
     if (line.uEnd - line.uBegin < uCount) return false;
@@ -107,15 +124,12 @@ bool MountsCarried(const jchar* pUnits, const Line& line, jlong jlCarried) {
 
 bool PrintAccount::Scan() {
     const std::vector<bool> noMask;
-    Lines lines(Units(), m_uLength, noMask);
-    Line line{};
-    while (lines.Next(&line)) {
+    return ForEachCarryingLine(Print{Units(), m_uLength, noMask}, [this](const Line& line) {
         jlong jlId = 0;
-        if (!CarriedId(Units(), line, &jlId)) continue;
+        if (!CarriedId(Units(), line, &jlId)) return true;
         m_bAnyCarried = true;
-        if (!m_carried.Insert(jlId) && m_carried.Failed()) return false;
-    }
-    return true;
+        return m_carried.Insert(jlId) || !m_carried.Failed();
+    });
 }
 
 bool PrintAccount::AddName(const jchar* pUnits, std::size_t uCount) {
@@ -155,29 +169,23 @@ bool PrintAccount::Shown(IdSet* pShown) const {
         return false;
     }
 
-    Lines lines(pUnits, m_uLength, mask);
-    Line line{};
-    std::size_t uLineInBlock = 0;
-    bool bHeader = false;
-    bool bCarrying = false;
-    jlong jlCarried = 0;
-    while (lines.Next(&line)) {
-        if (line.uBegin == line.uEnd) {  // the empty line that ends a block
-            uLineInBlock = 0;
-            bCarrying = false;
-            continue;
+    // Each Carrying line that is the second line of a block (the line before it a header: it
+    // starts with '"' and the block, after an empty line or at the print's start), and the first
+    // Mounted line of the same id after it in that block.
+    const Print print{pUnits, m_uLength, mask};
+    return ForEachCarryingLine(print, [&](const Line& carrying) {
+        jlong jlCarried = 0;
+        if (carrying.uBegin == 0 || !CarriedId(pUnits, carrying, &jlCarried)) return true;
+        const std::size_t uHeader = print.PreviousLineStart(carrying.uBegin);
+        const bool bBlockStart = uHeader <= 1 || print.IsBreak(uHeader - 2);
+        if (!bBlockStart || pUnits[uHeader] != u'"' || uHeader + 1 == carrying.uBegin) return true;
+        for (Line line = carrying; line.uEnd < m_uLength;) {
+            line = print.LineAt(line.uEnd + 1);
+            if (line.uBegin == line.uEnd) break;  // the empty line that ends the block
+            if (MountsCarried(pUnits, line, jlCarried)) return pShown->Insert(jlCarried) || !pShown->Failed();
         }
-        ++uLineInBlock;
-        if (uLineInBlock == 1) {
-            bHeader = pUnits[line.uBegin] == u'"';
-        } else if (uLineInBlock == 2) {
-            bCarrying = bHeader && CarriedId(pUnits, line, &jlCarried);
-        } else if (bCarrying && MountsCarried(pUnits, line, jlCarried)) {
-            if (!pShown->Insert(jlCarried) && pShown->Failed()) return false;
-            bCarrying = false;  // one Mounted section a block
-        }
-    }
-    return true;
+        return true;
+    });
 }
 
 }  // namespace corvane::capture
