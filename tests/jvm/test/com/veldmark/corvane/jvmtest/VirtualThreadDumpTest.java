@@ -164,8 +164,9 @@ class VirtualThreadDumpTest {
     }
 
     /**
-     * Platform threads named to look like a header, or like the print's line for a carried
-     * thread, for the ids of real virtual threads: no name hides a virtual thread (each is listed
+     * Platform threads named to look like a header, like the print's line for a carried thread,
+     * like a carrier's Carrying and Mounted lines (JDK 24's shape), and like a whole carrier's
+     * block, for the ids of real virtual threads: no name hides a virtual thread (each is listed
      * once), and no platform thread is added.
      */
     @Test
@@ -177,9 +178,16 @@ class VirtualThreadDumpTest {
         threads.startPlatform("h\" #" + first.id() + " daemon", Hold.PARKED);
         threads.startPlatform("q\" #" + second.id() + " prio=5", Hold.PARKED);
         threads.startPlatform("x\n   Carrying virtual thread #" + third.id(), Hold.PARKED);
+        Started fourth = threads.start("corvane-vt-fourth", Hold.PARKED);
+        Started fifth = threads.start("corvane-vt-fifth", Hold.PARKED);
+        threads.startPlatform("y\n   Carrying virtual thread #" + fourth.id() + "\n   Mounted virtual thread #" + fourth.id()
+                + "\n", Hold.PARKED);
+        threads.startPlatform("z\n\n\"ForkJoinPool-9-worker-1\" #5 [6] daemon prio=5 [0x0]\n   Carrying virtual thread #"
+                + fifth.id() + "\n\tat Fake.frame(Fake.java:1)\n   Mounted virtual thread #" + fifth.id() + "\n",
+                Hold.PARKED);
         String dump = captureOnceHeld(dir);
         assertPrintThenVirtualEntries(dump);
-        for (Started one : List.of(first, second, third)) {
+        for (Started one : List.of(first, second, third, fourth, fifth)) {
             assertListedOnce(dump, one);
         }
     }
