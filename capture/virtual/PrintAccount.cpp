@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <new>
 
 namespace corvane::capture {
@@ -45,25 +44,29 @@ struct Print {
     }
 };
 
-// Every place where "   Carrying virtual thread #" starts a line of the print, in order.
+bool StartsWith(const jchar* pUnits, const Line& line, const char* pAscii, std::size_t uCount);
+
+// Every line of the print that starts with "   Carrying virtual thread #", in order; stops
+// where visit answers false (and answers false then).
 template <typename Visit>
 bool ForEachCarryingLine(const Print& print, Visit visit) {
-    static const jchar* const pPattern = [] {
-        static jchar aUnits[sizeof kCarrying - 1];
-        for (std::size_t i = 0; i < sizeof aUnits / sizeof aUnits[0]; ++i)
-            aUnits[i] = static_cast<jchar>(kCarrying[i]);
-        return aUnits;
-    }();
-    const std::boyer_moore_horspool_searcher<const jchar*> searcher(pPattern,
-                                                                    pPattern + (sizeof kCarrying - 1));
+    constexpr std::size_t uPrefix = sizeof kCarrying - 1;
     const jchar* const pEnd = print.pUnits + print.uLength;
-    for (const jchar* pFrom = print.pUnits;;) {
-        const jchar* const pFound = std::search(pFrom, pEnd, searcher);
-        if (pFound == pEnd) return true;
-        const auto uAt = static_cast<std::size_t>(pFound - print.pUnits);
-        if ((uAt == 0 || print.IsBreak(uAt - 1)) && !visit(print.LineAt(uAt))) return false;
-        pFrom = pFound + 1;
+    for (std::size_t uAt = 0; uAt < print.uLength;) {
+        if (print.uLength - uAt >= uPrefix && print.pUnits[uAt] == u' ' && print.pUnits[uAt + 3] == u'C') {
+            const Line line = print.LineAt(uAt);
+            if (StartsWith(print.pUnits, line, kCarrying, uPrefix) && !visit(line)) return false;
+        }
+        // The next line: after the next line feed that breaks a line.
+        const jchar* pBreak = print.pUnits + uAt;
+        do {
+            pBreak = std::find(pBreak, pEnd, u'\n');
+        } while (pBreak != pEnd && !print.IsBreak(static_cast<std::size_t>(pBreak - print.pUnits)) &&
+                 ++pBreak != pEnd);
+        if (pBreak == pEnd) break;
+        uAt = static_cast<std::size_t>(pBreak - print.pUnits) + 1;
     }
+    return true;
 }
 
 bool StartsWith(const jchar* pUnits, const Line& line, const char* pAscii, std::size_t uCount) {
@@ -153,12 +156,10 @@ bool PrintAccount::Shown(IdSet* pShown) const {
     try {
         if (!m_names.empty()) mask.assign(m_uLength, false);
         for (const std::vector<jchar>& quoted : m_names) {
-            const std::boyer_moore_horspool_searcher<std::vector<jchar>::const_iterator> searcher(
-                quoted.begin(), quoted.end());
             const jchar* pFrom = pUnits;
             const jchar* pEnd = pUnits + m_uLength;
             for (;;) {
-                const jchar* pFound = std::search(pFrom, pEnd, searcher);
+                const jchar* pFound = std::search(pFrom, pEnd, quoted.begin(), quoted.end());
                 if (pFound == pEnd) break;
                 const auto uAt = static_cast<std::size_t>(pFound - pUnits);
                 for (std::size_t i = uAt + 1; i + 1 < uAt + quoted.size(); ++i) mask[i] = true;
