@@ -5,8 +5,9 @@ set(CORVANE_VIRTUAL_THREAD_SOURCES
   capture/virtual/ContainerWalk.cpp
   capture/virtual/EntryText.cpp
   capture/virtual/IdSet.cpp
+  capture/virtual/PrintAccount.cpp
   capture/virtual/Utf16Text.cpp
   capture/virtual/WithVirtualThreads.cpp
 )
 set(CORVANE_VIRTUAL_THREAD_UNIT_TESTS
-  virtual/EntryTextTest.cpp virtual/IdSetTest.cpp virtual/Utf16TextTest.cpp virtual/WithVirtualThreadsTest.cpp)
+  virtual/EntryTextTest.cpp virtual/IdSetTest.cpp virtual/PrintAccountTest.cpp virtual/Utf16TextTest.cpp virtual/WithVirtualThreadsTest.cpp)

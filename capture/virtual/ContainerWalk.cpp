@@ -9,6 +9,7 @@
 #include "bridge/JniUtil.h"
 #include "capture/virtual/EntryText.h"
 #include "capture/virtual/IdSet.h"
+#include "capture/virtual/PrintAccount.h"
 
 namespace corvane::capture {
 
@@ -29,7 +30,6 @@ struct JavaIds {
     jmethodID jmChildren = nullptr;
     jmethodID jmToArray = nullptr;
     jclass jcVirtual = nullptr;
-    jfieldID jfCarrier = nullptr;
     jmethodID jmThreadId = nullptr;
     jmethodID jmName = nullptr;
     jmethodID jmState = nullptr;
@@ -60,7 +60,6 @@ struct JavaIds {
         jmToArray = jni::GetMethod(pEnv, jni::FindClass(pEnv, "java/util/stream/Stream"), "toArray",
                                    "()[Ljava/lang/Object;");
         jcVirtual = jni::FindClass(pEnv, "java/lang/VirtualThread");
-        jfCarrier = jni::GetField(pEnv, jcVirtual, "carrierThread", "Ljava/lang/Thread;");
         const jclass jcThread = jni::FindClass(pEnv, "java/lang/Thread");
         jmThreadId = jni::GetMethod(pEnv, jcThread, "threadId", "()J");
         jmName = jni::GetMethod(pEnv, jcThread, "getName", "()Ljava/lang/String;");
@@ -85,11 +84,11 @@ struct JavaIds {
         jfModuleName = jni::GetField(pEnv, jcElement, "moduleName", kString);
         jfModuleVersion = jni::GetField(pEnv, jcElement, "moduleVersion", kString);
         return jmRoot != nullptr && jmThreads != nullptr && jmChildren != nullptr && jmToArray != nullptr &&
-               jfCarrier != nullptr && jmThreadId != nullptr && jmName != nullptr && jmState != nullptr &&
-               jmStackTrace != nullptr && jmEnumName != nullptr && jmBlocker != nullptr &&
-               jmGetClass != nullptr && jmClassName != nullptr && jmIdentityHash != nullptr &&
-               jfDeclaringClass != nullptr && jfMethodName != nullptr && jfFileName != nullptr &&
-               jfLineNumber != nullptr && jfModuleName != nullptr && jfModuleVersion != nullptr;
+               jmThreadId != nullptr && jmName != nullptr && jmState != nullptr && jmStackTrace != nullptr &&
+               jmEnumName != nullptr && jmBlocker != nullptr && jmGetClass != nullptr &&
+               jmClassName != nullptr && jmIdentityHash != nullptr && jfDeclaringClass != nullptr &&
+               jfMethodName != nullptr && jfFileName != nullptr && jfLineNumber != nullptr &&
+               jfModuleName != nullptr && jfModuleVersion != nullptr;
     }
 };
 
@@ -109,16 +108,16 @@ struct FramePieces {
     jint jiLine = -1;
 };
 
-// A thread seen on a carrier, to be looked at again at the end.
-struct MountedThread {
+// A thread the print may show, decided once every name the print may hold is known.
+struct HeldThread {
     jni::GlobalRef<jobject> thread;
-    jni::GlobalRef<jobject> carrier;
     jlong jlId;
 };
 
 class Walk {
 public:
-    Walk(JNIEnv* pEnv, const JavaIds& ids, Utf16Text* pText) : m_pEnv(pEnv), m_ids(ids), m_pText(pText) {}
+    Walk(JNIEnv* pEnv, const JavaIds& ids, PrintAccount* pAccount, Utf16Text* pText)
+        : m_pEnv(pEnv), m_ids(ids), m_pAccount(pAccount), m_pText(pText) {}
 
     // Every thread of the container, then its children; false when the walk must stop (no room).
     bool Container(jobject joContainer, int iDepth) {
@@ -152,14 +151,14 @@ public:
         return true;
     }
 
-    // The threads seen on a carrier: still on the same one, the print shows them under it;
-    // otherwise they are described now.
-    bool LookAgainAtMounted() {
-        for (MountedThread& one : m_mounted) {
-            const jobject joCarrier = m_pEnv->GetObjectField(one.thread.get(), m_ids.jfCarrier);
-            const bool bSame = joCarrier != nullptr && m_pEnv->IsSameObject(joCarrier, one.carrier.get());
-            m_pEnv->DeleteLocalRef(joCarrier);
-            if (!bSame && !Describe(one.thread.get(), one.jlId)) return false;
+    // The threads held for the print: those it shows with their frames are its own; the others
+    // (a carrier's Carrying line alone, as JDK 21 to 23 print) are described now.
+    bool DescribeHeld() {
+        if (m_held.empty()) return true;
+        IdSet shown;
+        if (!m_pAccount->Shown(&shown)) return false;
+        for (HeldThread& one : m_held) {
+            if (!shown.Contains(one.jlId) && !Describe(one.thread.get(), one.jlId)) return false;
         }
         return true;
     }
@@ -174,24 +173,42 @@ private:
 
     // The first look at one thread of a container; false when the walk must stop.
     bool First(jobject joThread) {
+        if (joThread == nullptr) return true;
         // Platform threads are the print's (and so is a virtual thread bound to an OS thread of
-        // its own, on a JVM without continuations: it is no VirtualThread).
-        if (joThread == nullptr || !m_pEnv->IsInstanceOf(joThread, m_ids.jcVirtual)) return true;
+        // its own, on a JVM without continuations: it is no VirtualThread). Their names head the
+        // print's blocks: where the print may show a thread, they are known to it.
+        if (!m_pEnv->IsInstanceOf(joThread, m_ids.jcVirtual))
+            return !m_pAccount->MayShowAny() || NoteName(joThread);
         jlong jlId = 0;
         if (!jni::CallLongMethod(m_pEnv, joThread, m_ids.jmThreadId, &jlId)) return true;
         if (!m_seen.Insert(jlId)) return !m_seen.Failed();  // reached again through another container
-        const jobject joCarrier = m_pEnv->GetObjectField(joThread, m_ids.jfCarrier);
-        if (joCarrier != nullptr) {
-            jni::GlobalRef<jobject> thread(m_pEnv, joThread);
-            jni::GlobalRef<jobject> carrier(m_pEnv, joCarrier);
-            m_pEnv->DeleteLocalRef(joCarrier);
-            if (thread && carrier) {
-                m_mounted.push_back({std::move(thread), std::move(carrier), jlId});
-                return true;
-            }
-            // No reference to look again through: described now (at worst it appears twice).
+        // Every other thread is described, whatever it does meanwhile: the print does not show it.
+        if (!m_pAccount->MayShow(jlId)) return Describe(joThread, jlId);
+        // A thread the print may show (its id is on a Carrying line): its name may be in the print
+        // too, on the Mounted line of 21u's form.
+        if (!NoteName(joThread)) return false;
+        jni::GlobalRef<jobject> thread(m_pEnv, joThread);
+        if (thread) {
+            m_held.push_back({std::move(thread), jlId});
+            return true;
         }
-        return Describe(joThread, jlId);
+        // No reference to describe it through later: decided now, by the names known so far.
+        IdSet shown;
+        if (!m_pAccount->Shown(&shown)) return false;
+        return shown.Contains(jlId) || Describe(joThread, jlId);
+    }
+
+    // Hands the thread's name to the account; false only where there is no memory. A name the
+    // JVM cannot give (an exception, cleared) is passed over.
+    bool NoteName(jobject joThread) {
+        const auto jstrName = static_cast<jstring>(jni::CallObjectMethod(m_pEnv, joThread, m_ids.jmName));
+        if (jstrName == nullptr) return true;
+        m_scratch.Truncate(0);
+        Piece name;
+        Take(jstrName, &name);
+        m_pEnv->DeleteLocalRef(jstrName);
+        if (!name.bPresent) return !m_scratch.Failed();
+        return m_pAccount->AddName(m_scratch.Units() + name.uAt, name.uCount);
     }
 
     // Appends the thread's entry, or leaves the thread out where the JVM cannot describe it or
@@ -316,9 +333,10 @@ private:
 
     JNIEnv* m_pEnv;
     const JavaIds& m_ids;
+    PrintAccount* m_pAccount;
     Utf16Text* m_pText;
     IdSet m_seen;
-    std::vector<MountedThread> m_mounted;
+    std::vector<HeldThread> m_held;
     // One thread's parts at a time, kept between threads so their memory is reused.
     Utf16Text m_scratch;
     std::vector<FramePieces> m_frames;
@@ -327,7 +345,7 @@ private:
 
 }  // namespace
 
-WalkOutcome AppendVirtualThreads(JNIEnv* pEnv, Utf16Text* pText) {
+WalkOutcome AppendVirtualThreads(JNIEnv* pEnv, PrintAccount* pAccount, Utf16Text* pText) {
     jni::ScopedLocalFrame frame(pEnv, 32);
     if (!frame.ok()) return WalkOutcome::kNoEntries;
     JavaIds ids;
@@ -337,8 +355,8 @@ WalkOutcome AppendVirtualThreads(JNIEnv* pEnv, Utf16Text* pText) {
     const std::size_t uBefore = pText->Length();
     bool bWalked = false;
     try {
-        Walk walk(pEnv, ids, pText);
-        bWalked = walk.Container(joRoot, 0) && walk.LookAgainAtMounted();
+        Walk walk(pEnv, ids, pAccount, pText);
+        bWalked = walk.Container(joRoot, 0) && walk.DescribeHeld();
     } catch (const std::bad_alloc&) {  // no memory for the walk's own bookkeeping
         bWalked = false;
     }

@@ -6,6 +6,7 @@
 
 #include <jni.h>
 
+#include "capture/virtual/PrintAccount.h"
 #include "capture/virtual/Utf16Text.h"
 
 namespace corvane::capture {
@@ -16,22 +17,19 @@ enum class WalkOutcome {
     kNoEntries,  // the containers could not be read, or there was no room: nothing kept
 };
 
-// Appends to *pText one entry (EntryText.h) for each virtual thread of the containers that is
-// not on a carrier thread: the print shows a mounted one under its carrier ("Carrying virtual
-// thread #<id>"). Platform threads are never appended (the print lists them). Each thread
-// once, by its identity: a thread reached twice is appended once, and no name can hide one.
-//
-// What counts as mounted is read from each thread itself (VirtualThread.carrierThread), after
-// the print was taken: a thread that mounts or unmounts in between may appear twice (in the
-// print under its carrier and as an entry) rather than not at all. A thread seen on a carrier
-// is looked at again once every other thread is described, and is left to the print only if
-// it is still on that same carrier; otherwise it is described then. The one case lost: a
-// thread that was off its carrier at the print, then mounted before the walk reached it and
-// stayed on that carrier to the walk's end.
+// Appends to *pText one entry (EntryText.h) for each virtual thread of the containers whose own
+// frames the print does not show, by the print's own account (PrintAccount.h, Scan done): every
+// virtual thread the containers hold but those of the print's Mounted sections, whether mounted
+// or not when the walk reaches it. So each thread is once in the answer, with its frames, whatever
+// mounts or unmounts between the print and the walk, on every release from 21: where the print
+// shows a mounted thread only as its carrier's Carrying line (21 to 23), that thread is described
+// here. Platform threads are never appended (the print lists them). Each thread once, by its
+// identity: a thread reached twice is appended once. The names of the threads the print may hold
+// are handed to the account, so that no name can forge or break the print's account.
 //
 // A thread the JVM cannot describe (its getStackTrace throws, say) is left out alone, its
 // exception cleared; a thread that ended meanwhile is left out too. Leaves no exception
 // pending and no local reference behind.
-WalkOutcome AppendVirtualThreads(JNIEnv* pEnv, Utf16Text* pText);
+WalkOutcome AppendVirtualThreads(JNIEnv* pEnv, PrintAccount* pAccount, Utf16Text* pText);
 
 }  // namespace corvane::capture

@@ -38,6 +38,16 @@ bool IdSet::Insert(jlong jlId) {
     return Place(jlId);
 }
 
+bool IdSet::Contains(jlong jlId) const {
+    if (jlId == 0) return m_bZero;
+    if (m_uSlots == 0) return false;
+    const std::size_t uMask = m_uSlots - 1;
+    for (std::size_t i = SlotOf(jlId, uMask);; i = (i + 1) & uMask) {
+        if (m_pSlots[i] == jlId) return true;
+        if (m_pSlots[i] == 0) return false;
+    }
+}
+
 bool IdSet::Grow(std::size_t uSlots) {
     auto* pSlots = static_cast<jlong*>(std::calloc(uSlots, sizeof(jlong)));
     if (pSlots == nullptr) {

@@ -20,6 +20,7 @@ public:
     bool Reserve(std::size_t uMore);
     // Adds jlId; false where it was there already or there is no memory (Failed() tells).
     bool Insert(jlong jlId);
+    bool Contains(jlong jlId) const;
     bool Failed() const { return m_bFailed; }
 
 private:

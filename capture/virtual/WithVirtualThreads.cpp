@@ -6,6 +6,7 @@
 #include "capture/CaptureTexts.h"
 #include "capture/virtual/AttachedThread.h"
 #include "capture/virtual/ContainerWalk.h"
+#include "capture/virtual/PrintAccount.h"
 #include "capture/virtual/Utf16Text.h"
 
 namespace corvane::capture {
@@ -18,13 +19,14 @@ namespace {
 constexpr jint kFirstJniVersionWithVirtualThreads = 0x00130000;
 
 struct WalkJob {
+    PrintAccount* pAccount;
     Utf16Text* pText;
     WalkOutcome outcome;
 };
 
 void WalkOnAttachedThread(JNIEnv* pEnv, void* pContext) {
     auto* pJob = static_cast<WalkJob*>(pContext);
-    pJob->outcome = AppendVirtualThreads(pEnv, pJob->pText);
+    pJob->outcome = AppendVirtualThreads(pEnv, pJob->pAccount, pJob->pText);
 }
 
 }  // namespace
@@ -35,9 +37,13 @@ jstring WithVirtualThreads(JNIEnv* pEnv, jstring jstrPrint) {
     if (pEnv->GetJavaVM(&pVm) != JNI_OK || pVm == nullptr) return jstrPrint;
     const jsize jiPrint = pEnv->GetStringLength(jstrPrint);
     Utf16Text text;
-    // Room for the print first: the entries follow it, and its text is copied in once
-    // something was added.
+    // The print's text first: the entries follow it, and the walk leaves to the print the threads
+    // it shows with their frames, by its own account.
     if (jiPrint < 0 || text.Extend(static_cast<std::size_t>(jiPrint)) == nullptr) return jstrPrint;
+    pEnv->GetStringRegion(jstrPrint, 0, jiPrint, text.Units());
+    if (jni::ClearException(pEnv)) return jstrPrint;
+    PrintAccount account(&text, static_cast<std::size_t>(jiPrint));
+    if (!account.Scan()) return jstrPrint;
 
     // The walk runs Java code (the containers' streams, getStackTrace and what they call), which
     // may be the first in the process to initialise a JDK class or link a lambda's call site, on
@@ -49,13 +55,11 @@ jstring WithVirtualThreads(JNIEnv* pEnv, jstring jstrPrint) {
     // creation, attach and detach, and a first walk on a cold thread); checking the caller's
     // stack instead would save that only above a margin no measurement can fix for every first
     // initialisation, and needs each platform's stack bounds.
-    WalkJob job{&text, WalkOutcome::kNoEntries};
+    WalkJob job{&account, &text, WalkOutcome::kNoEntries};
     if (!RunOnAttachedThread(pVm, "Corvane capture", &WalkOnAttachedThread, &job)) return jstrPrint;
     if (job.outcome != WalkOutcome::kWalked || text.Length() == static_cast<std::size_t>(jiPrint))
         return jstrPrint;
 
-    pEnv->GetStringRegion(jstrPrint, 0, jiPrint, text.Units());
-    if (jni::ClearException(pEnv)) return jstrPrint;
     // The print's text is copied: its string may go before the answer is made.
     pEnv->DeleteLocalRef(jstrPrint);
     const auto jiAnswer = static_cast<jsize>(text.Length());

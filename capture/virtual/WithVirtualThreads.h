@@ -1,5 +1,6 @@
-// The JVM's thread print lists no virtual thread that is off its carrier (a parked one, say);
-// the capture adds them after the print, in the print's own shape.
+// The JVM's thread print lists no virtual thread that is off its carrier (a parked one, say),
+// and before JDK 24 not even a mounted one's frames; the capture adds every virtual thread whose
+// frames the print does not show after the print, in the print's own shape.
 #pragma once
 
 #include <jni.h>
@@ -7,7 +8,7 @@
 namespace corvane::capture {
 
 // The dump: the print (jstrPrint, a local reference) followed by one entry for each virtual
-// thread it leaves out (ContainerWalk.h). Answers jstrPrint itself where the JVM has no
+// thread whose frames it does not show, by its own account (PrintAccount.h, ContainerWalk.h). Answers jstrPrint itself where the JVM has no
 // virtual threads, none is to be added, or none could be (then the print is whole as ever).
 // Otherwise answers a new string, made once from the print's text and the entries, and
 // deletes the local reference jstrPrint first, so the JVM can reclaim the print before the

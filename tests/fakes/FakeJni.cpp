@@ -232,7 +232,6 @@ enum MemberIndexes {
     kThreads,
     kChildren,
     kToArray,
-    kCarrier,
     kThreadId,
     kGetName,
     kGetState,
@@ -255,7 +254,6 @@ constexpr Member kMembers[kMemberCount] = {
     {"jdk/internal/vm/ThreadContainer", "threads", "()Ljava/util/stream/Stream;"},
     {"jdk/internal/vm/ThreadContainer", "children", "()Ljava/util/stream/Stream;"},
     {"java/util/stream/Stream", "toArray", "()[Ljava/lang/Object;"},
-    {"java/lang/VirtualThread", "carrierThread", "Ljava/lang/Thread;"},
     {"java/lang/Thread", "threadId", "()J"},
     {"java/lang/Thread", "getName", "()Ljava/lang/String;"},
     {"java/lang/Thread", "getState", "()Ljava/lang/Thread$State;"},
@@ -274,6 +272,8 @@ constexpr Member kMembers[kMemberCount] = {
 };
 
 bool IsWorldClass(const char* pName) {
+    // The class of virtual threads, whose members the walk does not ask for.
+    if (std::strcmp(pName, "java/lang/VirtualThread") == 0) return true;
     for (const Member& member : kMembers) {
         if (std::strcmp(member.pOwner, pName) == 0) return true;
     }
@@ -528,6 +528,7 @@ jobject FakeEnv::CallWorld(int iMember, jobject jo, va_list args) {
             return NewObj(std::move(array));
         }
         case kGetName:
+            ++java.nameReads;
             return TextObj(java.threads.at(static_cast<std::size_t>(pObj->a)).name);
         case kGetState:
             return NewObj(Obj{Obj::Kind::kState, pObj->a});
@@ -577,12 +578,6 @@ jobject JNICALL FakeEnv::GetObjectField(JNIEnv* pEnv, jobject jo, jfieldID jf) {
     FakeEnv* pSelf = Self(pEnv);
     const Obj* pObj = pSelf->ObjOf(jo);
     const int iMember = MemberIndex(jf);
-    if (iMember == kCarrier) {
-        const FakeThread& thread = pSelf->java.threads.at(static_cast<std::size_t>(pObj->a));
-        const bool bFirst = pSelf->m_carrierReads[pObj->a]++ == 0;
-        const int iCarrier = bFirst || thread.carrierLater == -2 ? thread.carrier : thread.carrierLater;
-        return iCarrier < 0 ? nullptr : pSelf->ThreadObj(iCarrier);
-    }
     const FakeFrame& frame = pSelf->java.threads.at(static_cast<std::size_t>(pObj->a))
                                  .frames.at(static_cast<std::size_t>(pObj->b));
     switch (iMember) {

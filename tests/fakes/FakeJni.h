@@ -28,7 +28,7 @@ struct FakeJvmpi {
 
 // A JVM's threads as the capture's walk over its thread containers (capture/virtual) asks for
 // them: containers holding threads and child containers; each thread's name, id, state,
-// stack, carrier and park blocker. Texts are UTF-16, so that any unit can be tried.
+// stack and park blocker. Texts are UTF-16, so that any unit can be tried.
 struct FakeFrame {
     std::u16string className;
     std::u16string methodName;
@@ -44,8 +44,6 @@ struct FakeThread {
     bool isVirtual = true;  // a java.lang.VirtualThread; else a platform thread
     std::u16string state = u"WAITING";
     std::vector<FakeFrame> frames;
-    int carrier = -1;       // the thread (an index into FakeJavaThreads::threads) carrying it; -1: none
-    int carrierLater = -2;  // the same at every look after the first; -2: as at the first
     bool stackThrows = false;
     std::optional<std::u16string> blockerClass;  // the class of the object it is parked on
     jint blockerHash = 0;
@@ -63,6 +61,7 @@ struct FakeJavaThreads {
     std::vector<FakeThread> threads;
     std::vector<FakeContainer> containers;  // [0] is the root
     int stackTraces = 0;                    // getStackTrace calls
+    int nameReads = 0;                      // Thread.getName calls
 };
 
 class FakeJavaVm {
@@ -245,7 +244,6 @@ private:
     std::map<std::string, jobject> m_classes;
     std::map<int, jobject> m_threadObjs;
     std::map<int, jobject> m_containerObjs;
-    std::map<int, int> m_carrierReads;  // per thread
 };
 
 }  // namespace corvane::test

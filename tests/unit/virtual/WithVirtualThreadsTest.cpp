@@ -1,7 +1,8 @@
 // The virtual threads a capture adds after the JVM's print, walked through a stand-in JVM
-// (tests/fakes/FakeJni.h, FakeJavaThreads): each one off its carrier once, in the print's
-// shape; platform threads and mounted ones left to the print; a thread the JVM cannot
-// describe left out alone; the answer made once, or the print as it was.
+// (tests/fakes/FakeJni.h, FakeJavaThreads): each one whose frames the print does not show once,
+// in the print's shape, by the print's own account on every release's print; platform threads
+// and the threads the print shows left to it, whatever names the threads have; a thread the JVM
+// cannot describe left out alone; the answer made once, or the print as it was.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -77,9 +78,9 @@ protected:
         return iContainer;
     }
 
-    // Captures with kPrint as the JVM's print; m_jstrPrint is its reference.
-    std::string Capture() {
-        m_jstrPrint = m_env.NewString(kPrint);
+    // Captures with print as the JVM's print; m_jstrPrint is its reference.
+    std::string Capture(const std::string& print = kPrint) {
+        m_jstrPrint = m_env.NewString(print);
         m_jstrAnswer = WithVirtualThreads(m_env.env(), m_jstrPrint);
         EXPECT_FALSE(m_env.exceptionPending);
         EXPECT_EQ(0, m_env.globalRefsHeld);
@@ -112,8 +113,8 @@ TEST_F(WithVirtualThreadsTest, AJvmWithoutThreadContainersAnswersThePrint) {
 
 TEST_F(WithVirtualThreadsTest, AnyMemberMissingMeansNoVirtualThreads) {
     Add(Parked(u"vt-1", 31));
-    for (const char* pMissing : {"java/lang/VirtualThread", "carrierThread", "threadId", "children",
-                                 "toArray", "moduleVersion", "getBlocker", "identityHashCode"}) {
+    for (const char* pMissing : {"java/lang/VirtualThread", "threadId", "children", "toArray",
+                                 "moduleVersion", "getBlocker", "identityHashCode"}) {
         m_env.java.missing = pMissing;
         EXPECT_EQ(kPrint, Capture()) << pMissing;
         EXPECT_EQ(m_jstrPrint, m_jstrAnswer) << pMissing;
@@ -135,6 +136,8 @@ TEST_F(WithVirtualThreadsTest, EveryContainersVirtualThreadsFollowThePrintOnceEa
         Capture());
     EXPECT_TRUE(PrintDeleted()) << "the print's reference goes before the answer is made";
     EXPECT_EQ(3, m_env.java.stackTraces) << "no platform thread's stack is taken";
+    EXPECT_EQ(3, m_env.java.nameReads)
+        << "no platform thread's name is read where the print shows no carrier";
     EXPECT_EQ(1, m_env.javaVm().attaches);
     EXPECT_EQ(1, m_env.javaVm().detaches);
     EXPECT_EQ("Corvane capture", m_env.javaVm().attachedName);
@@ -148,29 +151,122 @@ TEST_F(WithVirtualThreadsTest, AThreadReachedThroughTwoContainersIsListedOnce) {
     EXPECT_EQ(1, m_env.java.stackTraces);
 }
 
-TEST_F(WithVirtualThreadsTest, AThreadStillOnItsCarrierIsLeftToThePrint) {
-    const int iCarrier = Add(Platform(u"ForkJoinPool-1-worker-1", 20));
-    FakeThread running = Parked(u"vt-running", 31);
-    running.state = u"RUNNABLE";
-    running.carrier = iCarrier;
-    Add(running);
-    EXPECT_EQ(kPrint, Capture());
-    EXPECT_EQ(m_jstrPrint, m_jstrAnswer) << "nothing added: the print itself";
-    EXPECT_EQ(0, m_env.java.stackTraces);
+// A carrier's block: its header, its Carrying line, its own frames, and (JDK 24 on, or 21u with
+// the backport) the Mounted line and the mounted thread's frames.
+std::string CarrierBlock(const std::string& name, jlong jlCarrier, jlong jlCarried,
+                         const std::string& mounted) {
+    return "\"" + name + "\" #" + std::to_string(jlCarrier) +
+           " [4400] daemon prio=5 os_prio=0 cpu=9.00ms elapsed=1.00s tid=0x7f31 nid=4400 runnable  "
+           "[0x7f2a1c1ff000]\n"
+           "   Carrying virtual thread #" +
+           std::to_string(jlCarried) +
+           "\n"
+           "\tat jdk.internal.vm.Continuation.run(java.base@25.0.3/Continuation.java:251)\n" +
+           (mounted.empty() ? "" : mounted + "\n\tat Spin.loop(Spin.java:12)\n") + "\n";
 }
 
-TEST_F(WithVirtualThreadsTest, AThreadThatLeftItsCarrierOrMovedIsAddedRatherThanLost) {
-    const int iCarrier = Add(Platform(u"ForkJoinPool-1-worker-1", 20));
-    const int iOther = Add(Platform(u"ForkJoinPool-1-worker-2", 21));
-    FakeThread unmounted = Parked(u"vt-unmounted", 31);
-    unmounted.carrier = iCarrier;
-    unmounted.carrierLater = -1;
-    Add(unmounted);
-    FakeThread moved = Parked(u"vt-moved", 32);
-    moved.carrier = iCarrier;
-    moved.carrierLater = iOther;
-    Add(moved);
-    EXPECT_EQ(std::string(kPrint) + EntryOf("vt-unmounted", 31) + EntryOf("vt-moved", 32), Capture());
+std::string PrintOf(const std::string& blocks) {
+    return "Full thread dump (stand-in):\n\n" + blocks + "JNI global refs: 4, weak refs: 0\n\n";
+}
+
+FakeThread Running(std::u16string name, jlong jlId) {
+    FakeThread thread = Parked(std::move(name), jlId);
+    thread.state = u"RUNNABLE";
+    thread.frames = {FakeFrame{u"Spin", u"loop", std::nullopt, std::nullopt, u"Spin.java", 12}};
+    return thread;
+}
+
+std::string RunningEntryOf(const std::string& name, jlong jlId) {
+    return "\"" + name + "\" #" + std::to_string(jlId) +
+           " virtual\n   java.lang.Thread.State: RUNNABLE\n\tat Spin.loop(Spin.java:12)\n\n";
+}
+
+// Three carriers: worker-1 runs vt-running (31), worker-2 is between two virtual threads and
+// carries its own identity (the JVM switches it while a thread unmounts), worker-3 carries
+// nothing. vt-unmounting (32) and vt-parked (33) are off their carriers. Each release's print
+// shape: each thread once, with its own frames.
+TEST_F(WithVirtualThreadsTest, EachReleasesPrintHasEveryThreadOnceWithItsFrames) {
+    Add(Platform(u"ForkJoinPool-1-worker-1", 20));
+    Add(Platform(u"ForkJoinPool-1-worker-2", 21));
+    Add(Running(u"vt-running", 31));
+    Add(Parked(u"vt-unmounting", 32));
+    Add(Parked(u"vt-parked", 33));
+    struct Shape {
+        const char* pRelease;
+        std::string mounted31;  // the Mounted line for vt-running, or none
+        std::string mounted21;
+    };
+    for (const Shape& shape :
+         {Shape{"21 to 23: the Carrying line alone", "", ""},
+          Shape{"24 on", "   Mounted virtual thread #31", "   Mounted virtual thread #21"},
+          Shape{"21u with the name", "   Mounted virtual thread \"vt-running\" #31",
+                "   Mounted virtual thread \"ForkJoinPool-1-worker-2\" #21"}}) {
+        const std::string print = PrintOf(CarrierBlock("ForkJoinPool-1-worker-1", 20, 31, shape.mounted31) +
+                                          CarrierBlock("ForkJoinPool-1-worker-2", 21, 21, shape.mounted21));
+        const std::string entries = EntryOf("vt-unmounting", 32) + EntryOf("vt-parked", 33);
+        if (shape.mounted31.empty()) {
+            // The thread the print shows only as a Carrying line is described, with its frames.
+            EXPECT_EQ(print + entries + RunningEntryOf("vt-running", 31), Capture(print)) << shape.pRelease;
+        } else {
+            EXPECT_EQ(print + entries, Capture(print)) << shape.pRelease;
+        }
+    }
+}
+
+// What the print shows decides, not what the thread does when the walk reaches it: shown running
+// at the print and parked since, it is the print's; parked at the print and running since, it is
+// described.
+TEST_F(WithVirtualThreadsTest, WhatMovesAfterThePrintIsStillOnce) {
+    Add(Platform(u"ForkJoinPool-1-worker-1", 20));
+    Add(Parked(u"vt-shown-then-parked", 31));
+    Add(Running(u"vt-parked-then-running", 32));
+    const std::string print =
+        PrintOf(CarrierBlock("ForkJoinPool-1-worker-1", 20, 31, "   Mounted virtual thread #31"));
+    EXPECT_EQ(print + RunningEntryOf("vt-parked-then-running", 32), Capture(print));
+}
+
+// Names embedding Carrying and Mounted lines: a platform thread's name forging a carrier of
+// vt-hidden (41), one forging a whole block for 42, the carrier's own name holding line feeds
+// and an empty line, and the mounted thread's name (21u's form) holding a forged line. No thread
+// is hidden and none doubled.
+TEST_F(WithVirtualThreadsTest, NoNameForgesOrHidesAThread) {
+    const std::string forger = "x\n   Carrying virtual thread #41\n   Mounted virtual thread #41\n";
+    const std::string blockForger =
+        "y\n\n\"ForkJoinPool-9-worker-1\" #5 [6] daemon prio=5 [0x0]\n   Carrying virtual thread #42\n"
+        "   Mounted virtual thread #42\n";
+    const std::string carrierName = "Fork\nJoin\n\nPool-1-worker-1";
+    const std::string mountedName = "vt\n\n   Mounted virtual thread #43\n";
+    Add(Platform(std::u16string(forger.begin(), forger.end()), 10));
+    Add(Platform(std::u16string(blockForger.begin(), blockForger.end()), 11));
+    Add(Platform(std::u16string(carrierName.begin(), carrierName.end()), 20));
+    Add(Platform(u"ForkJoinPool-1-worker-2", 21));
+    Add(Running(u"vt-running", 31));
+    Add(Running(std::u16string(mountedName.begin(), mountedName.end()), 32));
+    Add(Parked(u"vt-hidden", 41));
+    Add(Parked(u"vt-hidden-too", 42));
+    Add(Parked(u"vt-hidden-three", 43));
+    const std::string platform =
+        " [9] prio=5 os_prio=0 tid=0x1 nid=9 waiting  [0x0]\n   java.lang.Thread.State: WAITING\n\n";
+    const std::string print =
+        PrintOf("\"" + forger + "\" #10" + platform + "\"" + blockForger + "\" #11" + platform +
+                CarrierBlock(carrierName, 20, 31, "   Mounted virtual thread #31") +
+                CarrierBlock("ForkJoinPool-1-worker-2", 21, 32,
+                             "   Mounted virtual thread \"" + mountedName + "\" #32"));
+    // 41 and 42, on Carrying lines (forged ones), are held until the names are known.
+    EXPECT_EQ(
+        print + EntryOf("vt-hidden-three", 43) + EntryOf("vt-hidden", 41) + EntryOf("vt-hidden-too", 42),
+        Capture(print));
+}
+
+// Without a reference to hold a thread the print may show, it is decided at once.
+TEST_F(WithVirtualThreadsTest, AThreadThatCannotBeHeldIsDecidedAtOnce) {
+    Add(Running(u"vt-shown", 31));
+    Add(Running(u"vt-carried", 32));
+    m_env.failNewGlobalRef = true;
+    const std::string print =
+        PrintOf(CarrierBlock("ForkJoinPool-1-worker-1", 20, 31, "   Mounted virtual thread #31") +
+                CarrierBlock("ForkJoinPool-1-worker-2", 21, 32, ""));
+    EXPECT_EQ(print + RunningEntryOf("vt-carried", 32), Capture(print));
 }
 
 TEST_F(WithVirtualThreadsTest, AThreadTheJvmCannotDescribeIsLeftOutAlone) {

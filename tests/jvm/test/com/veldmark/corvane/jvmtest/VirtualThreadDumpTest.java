@@ -148,7 +148,8 @@ class VirtualThreadDumpTest {
 
     /**
      * A virtual thread running on its carrier is in the print, under that carrier
-     * ({@code Carrying virtual thread #<id>}), and is not added again.
+     * ({@code Carrying virtual thread #<id>}), and once with its own frames: in the print's Mounted
+     * section (JDK 24 on), or else as an entry after the print.
      */
     @Test
     void aRunningVirtualThreadIsShownOnceUnderItsCarrier(@TempDir Path dir) throws Exception {
@@ -158,13 +159,14 @@ class VirtualThreadDumpTest {
         String dump = captureOnceHeld(dir);
         assertPrintThenVirtualEntries(dump);
         assertEquals(1, Dumps.occurrences(dump, "   Carrying virtual thread #" + running.id() + "\n"), dump);
-        assertEquals(0, Dumps.occurrences(dump, "\"" + running.name() + "\" #"), () -> "added again:\n" + dump);
+        assertRunningOnceWithItsFrames(dump, running);
         assertListedOnce(dump, parked);
     }
 
     /**
-     * Platform threads named to look like a header, or like the print's line for a carried
-     * thread, for the ids of real virtual threads: no name hides a virtual thread (each is listed
+     * Platform threads named to look like a header, like the print's line for a carried thread,
+     * like a carrier's Carrying and Mounted lines (JDK 24's shape), and like a whole carrier's
+     * block, for the ids of real virtual threads: no name hides a virtual thread (each is listed
      * once), and no platform thread is added.
      */
     @Test
@@ -176,9 +178,16 @@ class VirtualThreadDumpTest {
         threads.startPlatform("h\" #" + first.id() + " daemon", Hold.PARKED);
         threads.startPlatform("q\" #" + second.id() + " prio=5", Hold.PARKED);
         threads.startPlatform("x\n   Carrying virtual thread #" + third.id(), Hold.PARKED);
+        Started fourth = threads.start("corvane-vt-fourth", Hold.PARKED);
+        Started fifth = threads.start("corvane-vt-fifth", Hold.PARKED);
+        threads.startPlatform("y\n   Carrying virtual thread #" + fourth.id() + "\n   Mounted virtual thread #" + fourth.id()
+                + "\n", Hold.PARKED);
+        threads.startPlatform("z\n\n\"ForkJoinPool-9-worker-1\" #5 [6] daemon prio=5 [0x0]\n   Carrying virtual thread #"
+                + fifth.id() + "\n\tat Fake.frame(Fake.java:1)\n   Mounted virtual thread #" + fifth.id() + "\n",
+                Hold.PARKED);
         String dump = captureOnceHeld(dir);
         assertPrintThenVirtualEntries(dump);
-        for (Started one : List.of(first, second, third)) {
+        for (Started one : List.of(first, second, third, fourth, fifth)) {
             assertListedOnce(dump, one);
         }
     }
@@ -353,7 +362,7 @@ class VirtualThreadDumpTest {
             for (Started one : threads) {
                 if (one.hold() == Hold.RUNNING) {
                     assertEquals(1, Dumps.occurrences(dump, "   Carrying virtual thread #" + one.id() + "\n"), dump);
-                    assertEquals(0, Dumps.occurrences(dump, "\"" + one.name() + "\" #"), dump);
+                    assertRunningOnceWithItsFrames(dump, one);
                 } else {
                     assertListedOnce(dump, one);
                 }
@@ -428,6 +437,27 @@ class VirtualThreadDumpTest {
                 () -> "no frame " + one.hold().method + " for " + one.name() + ":\n" + String.join("\n", entry));
         assertEquals("   java.lang.Thread.State: " + one.hold().state, entry.get(0), one.name());
         return entry;
+    }
+
+    /**
+     * A thread running on its carrier is once in the dump with its own method among its frames:
+     * in the print's Mounted section where the print has one for it (JDK 24 on), and then not as
+     * an entry; else as an entry after the print (the print shows only its Carrying line).
+     */
+    private static void assertRunningOnceWithItsFrames(String dump, Started one) {
+        String mounted = "\n   Mounted virtual thread #" + one.id() + "\n";
+        int shown = Dumps.occurrences(dump, mounted);
+        assertTrue(shown <= 1, () -> "two Mounted sections for " + one.name() + ":\n" + dump);
+        if (shown == 0) {
+            assertListedOnce(dump, one);
+            return;
+        }
+        assertEquals(0, Dumps.occurrences(dump, "\"" + one.name() + "\" #"), () -> "added again:\n" + dump);
+        int start = dump.indexOf(mounted) + mounted.length();
+        int end = dump.indexOf("\n\n", start);
+        String section = dump.substring(start, end < 0 ? dump.length() : end);
+        assertTrue(section.contains("\tat " + one.hold().method),
+                () -> "no frame " + one.hold().method + " in the Mounted section of " + one.name() + ":\n" + section);
     }
 
     /** The print's block of the platform thread named {@code name}, as lines. */
