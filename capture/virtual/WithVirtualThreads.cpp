@@ -1,12 +1,14 @@
 #include "capture/virtual/WithVirtualThreads.h"
 
 #include <cstddef>
+#include <cstdint>
 
 #include "bridge/JniUtil.h"
 #include "capture/CaptureTexts.h"
 #include "capture/virtual/AttachedThread.h"
 #include "capture/virtual/ContainerWalk.h"
 #include "capture/virtual/Utf16Text.h"
+#include "capture/virtual/VirtualThreadSignal.h"
 
 namespace corvane::capture {
 
@@ -17,26 +19,89 @@ namespace {
 // thread containers at every capture; from it on, the look-ups themselves decide.
 constexpr jint kFirstJniVersionWithVirtualThreads = 0x00130000;
 
+// Room kept for the omission line (CaptureTexts.h): its longest form with two counts of 20
+// digits is under 300 units.
+constexpr std::size_t kOmissionRoom = 512;
+
 struct WalkJob {
     Utf16Text* pText;
-    WalkOutcome outcome;
+    WalkReport report;
 };
 
 void WalkOnAttachedThread(JNIEnv* pEnv, void* pContext) {
     auto* pJob = static_cast<WalkJob*>(pContext);
-    pJob->outcome = AppendVirtualThreads(pEnv, pJob->pText);
+    pJob->report = AppendVirtualThreads(pEnv, pJob->pText);
+}
+
+// Appends the line that says what is missing, if anything is (its room was kept aside).
+void AppendOmissionLine(const WalkReport& report, bool bNoThread, Utf16Text* pText) {
+    pText->UseSpare();
+    bool bAny = false;
+    const auto reason = [&](const char* pText1, std::size_t uLength) {
+        if (bAny)
+            pText->AppendAscii(kOmissionJoin);
+        else
+            pText->AppendAscii(kOmissionPrefix);
+        bAny = true;
+        pText->AppendAscii(pText1, uLength);
+    };
+    const auto counted = [&](std::int64_t jlCount, const char* pSuffix, std::size_t uLength) {
+        if (bAny)
+            pText->AppendAscii(kOmissionJoin);
+        else
+            pText->AppendAscii(kOmissionPrefix);
+        bAny = true;
+        pText->AppendDecimal(jlCount);
+        pText->AppendAscii(pSuffix, uLength);
+    };
+    if (bNoThread) reason(kOmittedNoThread, sizeof kOmittedNoThread - 1);
+    if (report.uUndescribed > 0) {
+        counted(static_cast<std::int64_t>(report.uUndescribed), kOmittedUndescribed,
+                sizeof kOmittedUndescribed - 1);
+    }
+    if (report.jlCounted > 0) counted(report.jlCounted, kOmittedCounted, sizeof kOmittedCounted - 1);
+    if (report.bUnreadable) reason(kOmittedUnreadable, sizeof kOmittedUnreadable - 1);
+    if (report.bNoMemory) reason(kOmittedNoMemory, sizeof kOmittedNoMemory - 1);
+    if (bAny) pText->AppendAscii('\n');
+}
+
+// The answer's string from the text; where the JVM cannot make it (OutOfMemoryError), the
+// print's text followed by the line made of omitted (entries dropped for want of heap), then
+// the print alone, then the fallback text. The print's own reference is deleted first.
+jstring MakeAnswer(JNIEnv* pEnv, jstring jstrPrint, jsize jiPrint, Utf16Text* pText, const WalkReport& report,
+                   bool bNoThread) {
+    pEnv->GetStringRegion(jstrPrint, 0, jiPrint, pText->Units());
+    if (jni::ClearException(pEnv)) return jstrPrint;
+    // The print's text is copied: its string may go before the answer is made.
+    pEnv->DeleteLocalRef(jstrPrint);
+    const auto jiAnswer = static_cast<jsize>(pText->Length());
+    if (const jstring jstrAnswer = pEnv->NewString(pText->Units(), jiAnswer)) return jstrAnswer;
+    jni::ClearException(pEnv);  // OutOfMemoryError: the print and what is missing
+    pText->Truncate(static_cast<std::size_t>(jiPrint));
+    WalkReport none = report;
+    none.bNoMemory = true;
+    AppendOmissionLine(none, bNoThread, pText);
+    if (const jstring jstrAnswer = pEnv->NewString(pText->Units(), static_cast<jsize>(pText->Length())))
+        return jstrAnswer;
+    jni::ClearException(pEnv);
+    if (const jstring jstrAnswer = pEnv->NewString(pText->Units(), jiPrint)) return jstrAnswer;
+    jni::ClearException(pEnv);
+    return jni::NewString(pEnv, kFallback);
 }
 
 }  // namespace
 
 jstring WithVirtualThreads(JNIEnv* pEnv, jstring jstrPrint) {
     if (pEnv->GetVersion() < kFirstJniVersionWithVirtualThreads) return jstrPrint;
+    // Asked after the print was taken: a JVM that has made no virtual thread by now had none
+    // in the print either. Such a JVM gets no thread and no walk (VirtualThreadSignal.h).
+    if (VirtualThreadsPresent(pEnv) == VirtualThreadPresence::kNone) return jstrPrint;
     JavaVM* pVm = nullptr;
     if (pEnv->GetJavaVM(&pVm) != JNI_OK || pVm == nullptr) return jstrPrint;
     const jsize jiPrint = pEnv->GetStringLength(jstrPrint);
-    Utf16Text text;
+    Utf16Text text(kMaxJavaStringUnits, kOmissionRoom);
     // Room for the print first: the entries follow it, and its text is copied in once
-    // something was added.
+    // something was added. The room for the omission line is allocated with it.
     if (jiPrint < 0 || text.Extend(static_cast<std::size_t>(jiPrint)) == nullptr) return jstrPrint;
 
     // The walk runs Java code (the containers' streams, getStackTrace and what they call), which
@@ -44,26 +109,18 @@ jstring WithVirtualThreads(JNIEnv* pEnv, jstring jstrPrint) {
     // paths that depend on the threads' states. Near the end of the caller's stack that would fail
     // with StackOverflowError and leave the class or call site broken for good
     // (NoClassDefFoundError at every later use, as the JVM's file dump did to the file-system
-    // classes). So the walk runs on a thread of its own, with the system's default stack, attached
-    // for the walk alone. Measured on JDK 25: the thread costs about 0.1-0.25 ms a capture (its
-    // creation, attach and detach, and a first walk on a cold thread); checking the caller's
-    // stack instead would save that only above a margin no measurement can fix for every first
-    // initialisation, and needs each platform's stack bounds.
-    WalkJob job{&text, WalkOutcome::kNoEntries};
-    if (!RunOnAttachedThread(pVm, "Corvane capture", &WalkOnAttachedThread, &job)) return jstrPrint;
-    if (job.outcome != WalkOutcome::kWalked || text.Length() == static_cast<std::size_t>(jiPrint))
-        return jstrPrint;
-
-    pEnv->GetStringRegion(jstrPrint, 0, jiPrint, text.Units());
-    if (jni::ClearException(pEnv)) return jstrPrint;
-    // The print's text is copied: its string may go before the answer is made.
-    pEnv->DeleteLocalRef(jstrPrint);
-    const auto jiAnswer = static_cast<jsize>(text.Length());
-    if (const jstring jstrAnswer = pEnv->NewString(text.Units(), jiAnswer)) return jstrAnswer;
-    jni::ClearException(pEnv);  // OutOfMemoryError: the print alone, as it was
-    if (const jstring jstrAnswer = pEnv->NewString(text.Units(), jiPrint)) return jstrAnswer;
-    jni::ClearException(pEnv);
-    return jni::NewString(pEnv, kFallback);
+    // classes). So the walk runs on a thread of its own, with a stack of the size the JVM gives
+    // its own threads (AttachedThread.h), attached for the walk alone. Measured on JDK 25: the
+    // thread costs about 0.1-0.25 ms a capture (its creation, attach and detach, and a first walk
+    // on a cold thread); checking the caller's stack instead would save that only above a margin
+    // no measurement can fix for every first initialisation, and needs each platform's stack
+    // bounds.
+    WalkJob job{&text, WalkReport{}};
+    const bool bNoThread = !RunOnAttachedThread(pVm, "Corvane capture", &WalkOnAttachedThread, &job);
+    if (!bNoThread && job.report.outcome == WalkOutcome::kAbsent) return jstrPrint;
+    AppendOmissionLine(job.report, bNoThread, &text);
+    if (text.Length() == static_cast<std::size_t>(jiPrint)) return jstrPrint;
+    return MakeAnswer(pEnv, jstrPrint, jiPrint, &text, job.report, bNoThread);
 }
 
 }  // namespace corvane::capture
