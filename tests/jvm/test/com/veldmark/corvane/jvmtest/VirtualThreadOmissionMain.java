@@ -18,7 +18,7 @@ import java.util.concurrent.locks.LockSupport;
  * threads are started directly ({@code omit-<i>}) before it, and in MODE {@code counting}
  * {@value #IN_EXECUTOR} more in a thread-per-task executor ({@code omit-exec-<i>}).
  *
- * <p>MODE {@code counting}: started with -Djdk.trackAllThreads=false. MODE {@code threads}:
+ * <p>MODE {@code signal}: see {@link #signal}. MODE {@code counting}: started with -Djdk.trackAllThreads=false. MODE {@code threads}:
  * started under a limit of processes (threads) for its user: platform threads are started until
  * the JVM can start no more, then the capture is made. MODE {@code stack}: started under
  * {@code ulimit -s} 104 KiB; afterwards a stream, {@code Thread.getStackTrace} of a virtual
@@ -45,6 +45,10 @@ public final class VirtualThreadOmissionMain {
         String captureDir = args[1];
         String mode = args[2];
         StringBuilder report = new StringBuilder();
+        if (mode.equals("signal")) {
+            signal(args[0], captureDir);
+            return;
+        }
         List<Object> held = new ArrayList<>();
         VirtualThreads virtual = new VirtualThreads();
         for (int i = 0; i < DIRECT; i++) {
@@ -109,6 +113,32 @@ public final class VirtualThreadOmissionMain {
         write(new File(args[0], "answer.txt"), String.valueOf(answer));
         write(new File(args[0], "report.txt"), report.toString());
         System.exit(0);  // the parked and held threads are left as they are
+    }
+
+    /**
+     * MODE {@code signal}: threads the JVM counts as started (attached ones included) over three
+     * captures before any virtual thread was made ({@code started-before}), then over one after
+     * one was ({@code started-after}, the walk's own thread), and that capture's {@code listed}.
+     */
+    private static void signal(String outDir, String captureDir) throws Exception {
+        java.lang.management.ThreadMXBean threads = java.lang.management.ManagementFactory.getThreadMXBean();
+        StringBuilder report = new StringBuilder();
+        String answer = NativeManager.nativeRequestStackDumpPath(captureDir);  // the library's first
+        long before = threads.getTotalStartedThreadCount();
+        for (int i = 0; i < 3; i++) {
+            answer = NativeManager.nativeRequestStackDumpPath(captureDir);
+        }
+        report.append("started-before=").append(threads.getTotalStartedThreadCount() - before).append('\n');
+        report.append("print=").append(answer.contains("Full thread dump")).append('\n');
+        VirtualThreads virtual = new VirtualThreads();
+        virtual.start("signal-vt", VirtualThreads.Hold.PARKED);
+        virtual.awaitHeld();
+        before = threads.getTotalStartedThreadCount();
+        answer = NativeManager.nativeRequestStackDumpPath(captureDir);
+        report.append("started-after=").append(threads.getTotalStartedThreadCount() - before).append('\n');
+        report.append("listed=").append(answer.split(" virtual\n", -1).length - 1).append('\n');
+        write(new File(outDir, "report.txt"), report.toString());
+        System.exit(0);
     }
 
     private interface Step {

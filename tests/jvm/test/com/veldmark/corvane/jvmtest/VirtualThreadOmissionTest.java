@@ -119,6 +119,20 @@ class VirtualThreadOmissionTest {
         assertEquals("none", report.get("omission"), report::toString);
     }
 
+    /**
+     * A JVM that has made no virtual thread: its captures start no thread (the JVM counts every
+     * thread attached to it as started); once it has one, the walk's thread is started and the
+     * thread listed.
+     */
+    @Test
+    void noThreadIsStartedWhereTheJvmMadeNoVirtualThread(@TempDir Path tmp) throws Exception {
+        Map<String, String> report = run(tmp, List.of(), List.of(), "signal");
+        assertEquals("true", report.get("print"), report::toString);
+        assertEquals("0", report.get("started-before"), report::toString);
+        assertEquals("1", report.get("started-after"), report::toString);
+        assertEquals("1", report.get("listed"), report::toString);
+    }
+
     /** Runs the child in a folder any user may write (a child may run as another user). */
     private static Map<String, String> run(Path tmp, List<String> prefix, List<String> options, String mode)
             throws Exception {
@@ -127,7 +141,12 @@ class VirtualThreadOmissionTest {
         open(tmp);
         ChildJvm child = ChildJvm.run(prefix, Map.of(), options, Duration.ofSeconds(120),
                 VirtualThreadOmissionMain.class, out.toString(), captures.toString(), mode);
-        assertEquals(0, child.exitCode, child.describe());
+        if (mode.equals("threads")) {
+            // The JVM warns of each thread it could not start.
+            assertEquals(0, child.exitCode, child.describe());
+        } else {
+            child.assertRanClean();
+        }
         Dumps.assertEmptyDirectory(captures);
         return ChildJvm.report(out);
     }
