@@ -4,6 +4,28 @@
 
 namespace corvane::capture {
 
+// What each release declares, read in the JDK's own sources (java.base):
+//   JDK 21 (openjdk/jdk21u): "final class VirtualThread extends BaseVirtualThread": every
+//     virtual thread with a continuation is an instance of it; its initialisation makes its
+//     scheduler (DEFAULT_SCHEDULER) and its unparker (UNPARKER).
+//   JDK 25 (the installed 25.0.3's src.zip): ClassLoader "private static native Class<?>
+//     findBootstrapClass(String name)"; jdk.internal.misc.Unsafe "private static final Unsafe
+//     theUnsafe" and "private native boolean shouldBeInitialized0(Class<?> c)"; VirtualThread
+//     final, initialised by the first virtual thread made (measured: shouldBeInitialized answers
+//     true in a fresh JVM and false once Thread.ofVirtual().unstarted(...) has run; its <clinit>
+//     then also starts the "VirtualThread-unblocker" platform thread).
+//   Mainline (openjdk/jdk, the JDK 26 and 27 line): the same three declarations.
+//   JDK 22 to 24: the same declarations sit unchanged on both sides of these releases
+//     (shouldBeInitialized0 and theUnsafe in jdk.internal.misc.Unsafe since JDK 9,
+//     findBootstrapClass in ClassLoader since JDK 1.2); their sources were not at hand here.
+// HotSpot's natives behind the two calls (ClassLoader.c's findBootstrapClass through
+// JVM_FindClassFromBootLoader, unsafe.cpp's Unsafe_ShouldBeInitialized0) look the class up and
+// read its state; neither initialises it. Rejected: a JVMTI environment's GetClassStatus (the
+// JVM then reports every virtual thread's mount and unmount to JVMTI for the life of the
+// process); the root container's counts (they leave out the threads of executors and
+// structured scopes); JNI's GetStaticFieldID or FromReflectedField on VirtualThread (both
+// initialise the class).
+
 VirtualThreadPresence VirtualThreadsPresent(JNIEnv* pEnv) {
     jni::ScopedLocalFrame frame(pEnv, 8);
     if (!frame.ok()) return VirtualThreadPresence::kCannotSay;

@@ -23,11 +23,9 @@ enum class VirtualThreadPresence {
 // kCannotSay. A virtual thread is an instance of java.lang.VirtualThread (a final class), and
 // the JVM initialises a class before its first instance is made (JVMS 5.5), so a class that
 // should still be initialised has no instance. (A JVM without continuations makes "bound"
-// virtual threads of another class, which are platform threads the print lists.) JDK 21 to 27
-// and mainline all declare these three members as named (java.lang.ClassLoader,
-// jdk.internal.misc.Unsafe, java.lang.VirtualThread; WithVirtualThreads.cpp says where each
-// was read); any of them missing answers kCannotSay. Leaves no exception pending and no local
-// reference behind.
+// virtual threads of another class, which are platform threads the print lists.) Where each
+// release declares what is asked is said in VirtualThreadSignal.cpp; any of it missing answers
+// kCannotSay. Leaves no exception pending and no local reference behind.
 VirtualThreadPresence VirtualThreadsPresent(JNIEnv* pEnv);
 
 // Asks once at load (JNI_OnLoad), where Java may run: JNI's FindClass through a class loader
