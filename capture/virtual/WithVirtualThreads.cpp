@@ -37,37 +37,32 @@ void WalkOnAttachedThread(JNIEnv* pEnv, void* pContext) {
 void AppendOmissionLine(const WalkReport& report, bool bNoThread, Utf16Text* pText) {
     pText->UseSpare();
     bool bAny = false;
-    const auto reason = [&](const char* pText1, std::size_t uLength) {
-        if (bAny)
+    // Each reason after the prefix or the join; a count, where given, before its text.
+    const auto reason = [&](const char* pReason, std::size_t uLength, std::int64_t jlCount) {
+        if (bAny) {
             pText->AppendAscii(kOmissionJoin);
-        else
+        } else {
             pText->AppendAscii(kOmissionPrefix);
+        }
         bAny = true;
-        pText->AppendAscii(pText1, uLength);
+        if (jlCount > 0) pText->AppendDecimal(jlCount);
+        pText->AppendAscii(pReason, uLength);
     };
-    const auto counted = [&](std::int64_t jlCount, const char* pSuffix, std::size_t uLength) {
-        if (bAny)
-            pText->AppendAscii(kOmissionJoin);
-        else
-            pText->AppendAscii(kOmissionPrefix);
-        bAny = true;
-        pText->AppendDecimal(jlCount);
-        pText->AppendAscii(pSuffix, uLength);
-    };
-    if (bNoThread) reason(kOmittedNoThread, sizeof kOmittedNoThread - 1);
+    if (bNoThread) reason(kOmittedNoThread, sizeof kOmittedNoThread - 1, 0);
     if (report.uUndescribed > 0) {
-        counted(static_cast<std::int64_t>(report.uUndescribed), kOmittedUndescribed,
-                sizeof kOmittedUndescribed - 1);
+        reason(kOmittedUndescribed, sizeof kOmittedUndescribed - 1,
+               static_cast<std::int64_t>(report.uUndescribed));
     }
-    if (report.jlCounted > 0) counted(report.jlCounted, kOmittedCounted, sizeof kOmittedCounted - 1);
-    if (report.bUnreadable) reason(kOmittedUnreadable, sizeof kOmittedUnreadable - 1);
-    if (report.bNoMemory) reason(kOmittedNoMemory, sizeof kOmittedNoMemory - 1);
+    if (report.jlCounted > 0) reason(kOmittedCounted, sizeof kOmittedCounted - 1, report.jlCounted);
+    if (report.bUnreadable) reason(kOmittedUnreadable, sizeof kOmittedUnreadable - 1, 0);
+    if (report.bNoMemory) reason(kOmittedNoMemory, sizeof kOmittedNoMemory - 1, 0);
     if (bAny) pText->AppendAscii('\n');
 }
 
 // The answer's string from the text; where the JVM cannot make it (OutOfMemoryError), the
-// print's text followed by the line made of omitted (entries dropped for want of heap), then
-// the print alone, then the fallback text. The print's own reference is deleted first.
+// print's text and the omission line, which then also says the entries are missing for want of
+// memory; else the print alone; else the fallback text. The print's own reference is deleted
+// first.
 jstring MakeAnswer(JNIEnv* pEnv, jstring jstrPrint, jsize jiPrint, Utf16Text* pText, const WalkReport& report,
                    bool bNoThread) {
     pEnv->GetStringRegion(jstrPrint, 0, jiPrint, pText->Units());
@@ -78,9 +73,9 @@ jstring MakeAnswer(JNIEnv* pEnv, jstring jstrPrint, jsize jiPrint, Utf16Text* pT
     if (const jstring jstrAnswer = pEnv->NewString(pText->Units(), jiAnswer)) return jstrAnswer;
     jni::ClearException(pEnv);  // OutOfMemoryError: the print and what is missing
     pText->Truncate(static_cast<std::size_t>(jiPrint));
-    WalkReport none = report;
-    none.bNoMemory = true;
-    AppendOmissionLine(none, bNoThread, pText);
+    WalkReport withoutEntries = report;
+    withoutEntries.bNoMemory = true;
+    AppendOmissionLine(withoutEntries, bNoThread, pText);
     if (const jstring jstrAnswer = pEnv->NewString(pText->Units(), static_cast<jsize>(pText->Length())))
         return jstrAnswer;
     jni::ClearException(pEnv);
