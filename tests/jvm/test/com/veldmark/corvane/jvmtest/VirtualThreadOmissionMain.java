@@ -20,9 +20,9 @@ import java.util.concurrent.locks.LockSupport;
  *
  * <p>MODE {@code signal}: see {@link #signal}. MODE {@code counting}: started with -Djdk.trackAllThreads=false. MODE {@code threads}:
  * started under a limit of processes (threads) for its user: platform threads are started until
- * the JVM can start no more, then the capture is made. MODE {@code stack}: started under
- * {@code ulimit -s} 104 KiB; afterwards a stream, {@code Thread.getStackTrace} of a virtual
- * thread and the JDK's own dump ({@code ThreadMXBean.dumpAllThreads}) are tried and reported
+ * the JVM can start no more, then the capture is made. MODE {@code stack}: started under a
+ * small or a very large {@code ulimit -s}; afterwards a stream, {@code Thread.getStackTrace} of a
+ * virtual thread and the JDK's own dump ({@code ThreadMXBean.dumpAllThreads}) are tried and reported
  * as {@code ok} or the exception they threw ({@code streams}, {@code stacktrace}, {@code dump}).
  * No stream is used before the capture; the report is written through java.io.
  *

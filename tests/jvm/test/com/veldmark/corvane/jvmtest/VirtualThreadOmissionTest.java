@@ -15,6 +15,8 @@ import org.junit.jupiter.api.Assumptions;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.ValueSource;
 
 /**
  * Where the capture lists fewer virtual threads than the JVM holds, its answer says so in one
@@ -22,7 +24,7 @@ import org.junit.jupiter.api.io.TempDir;
  * quote, so no reader takes it for a thread; the entries it could make are kept. Each case in a
  * child JVM (VirtualThreadOmissionMain, VirtualThreadHeapMain). And the first capture under a
  * small {@code ulimit -s}: the walk's thread has a stack of its own size, so no JDK class is left
- * broken.
+ * broken, nor one that could not be mapped at all.
  */
 class VirtualThreadOmissionTest {
     @BeforeEach
@@ -104,14 +106,16 @@ class VirtualThreadOmissionTest {
     }
 
     /**
-     * The process's first capture under {@code ulimit -s} 104 KiB (the C library's default stack
-     * for new threads follows it): afterwards streams, a virtual thread's getStackTrace and the
-     * JDK's own dump work, and every virtual thread was listed.
+     * The process's first capture under {@code ulimit -s} 104 KiB or 32 GiB (the C library's
+     * default stack for new threads follows it: too small for the first initialisation of the
+     * stream classes, or too large to be mapped): afterwards streams, a virtual thread's
+     * getStackTrace and the JDK's own dump work, and every virtual thread was listed.
      */
-    @Test
-    void aFirstCaptureUnderASmallStackLimitLeavesEveryJdkClassUsable(@TempDir Path tmp) throws Exception {
+    @ParameterizedTest(name = "ulimit -s {0} KiB")
+    @ValueSource(longs = {104, 32L << 20})
+    void aFirstCaptureUnderAStackLimitLeavesEveryJdkClassUsable(long kib, @TempDir Path tmp) throws Exception {
         Assumptions.assumeTrue(ChildJvm.exec(List.of("prlimit", "--version")).ok(), "no prlimit");
-        Map<String, String> report = run(tmp, List.of("prlimit", "--stack=" + (104 * 1024)), List.of(), "stack");
+        Map<String, String> report = run(tmp, List.of("prlimit", "--stack=" + (kib * 1024)), List.of(), "stack");
         assertEquals("ok", report.get("streams"), report::toString);
         assertEquals("ok", report.get("stacktrace"), report::toString);
         assertEquals("ok", report.get("dump"), report::toString);
