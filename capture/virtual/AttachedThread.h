@@ -10,12 +10,12 @@ namespace corvane::capture {
 using AttachedWork = void (*)(JNIEnv* pEnv, void* pContext);
 
 // The stack the walk's thread gets, whatever the process's default for new threads is (the
-// C library takes it from `ulimit -s`: 128 KiB on musl, 512 KiB on macOS, 8 MiB or 32 GiB on
-// Linux as set). The JVM gives its own Java threads 1 MiB on every 64-bit platform it builds
-// for (ThreadStackSize in the JDK's os_cpu globals: linux_x86, windows_x86, bsd_x86,
-// linux_aarch64; 512 KiB on 32-bit x86 and SPARC): the walk's Java code (the containers'
-// streams, getStackTrace, the first initialisation of whatever JDK class they use) gets no
-// less than an application thread would.
+// C library takes it from `ulimit -s`: 128 KiB on musl, 512 KiB on macOS, whatever is set on
+// Linux, 32 GiB included, which cannot even be mapped). It is what the JVM gives its own Java
+// threads on x86-64 (ThreadStackSize: 1 MiB in the JDK's linux_x86 globals; 0 in windows_x86's,
+// the executable's own, which is 1 MiB for the 64-bit java.exe; 320 KiB on 32-bit x86), so the
+// walk's Java code (the containers' streams, getStackTrace, the first initialisation of
+// whatever JDK class they use) gets no less than an application thread would.
 inline constexpr std::size_t kWalkStackBytes = std::size_t{1} << 20;
 
 // Starts a thread with a kWalkStackBytes stack, attaches it to the JVM as a daemon thread
