@@ -1,8 +1,8 @@
 // JNI_OnLoad and the process-wide values of the Windows build.
 #include "bridge/Corvane.h"
-
 #include "bridge/JvmHost.h"
 #include "bridge/WinSeam.h"
+#include "capture/virtual/VirtualThreadSignal.h"
 #include "metrics/PrimeSampler.h"
 
 jint gs_iPID;
@@ -14,6 +14,7 @@ extern "C" {
 
 JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
     corvane::jvm::RememberJvmRelease(vm);
+    corvane::capture::PrepareVirtualThreadSignal(vm);
     gs_iPID = static_cast<jint>(corvane::g_win.getCurrentProcessId());
     gs_hProcess = corvane::g_win.getCurrentProcess();
     SYSTEM_INFO sInfo{};

@@ -18,6 +18,7 @@ set(CORVANE_POSIX_SOURCES
   capture/Flush_posix.cpp
   capture/ModifiedUtf8.cpp
   capture/StackDumpPath.cpp
+  capture/virtual/AttachedThread_posix.cpp
   ${CORVANE_VIRTUAL_THREAD_SOURCES}
   metrics/ProcessMetrics_posix.cpp
 )

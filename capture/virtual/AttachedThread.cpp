@@ -1,31 +1,48 @@
 #include "capture/virtual/AttachedThread.h"
 
-#include <system_error>
-#include <thread>
+#include <atomic>
+
+#include "capture/virtual/AttachedThread_testing.h"
 
 namespace corvane::capture {
 
-bool RunOnAttachedThread(JavaVM* pVm, const char* pName, AttachedWork work, void* pContext) {
-    bool bRan = false;
-    try {
-        std::thread helper([&] {
-            JNIEnv* pEnv = nullptr;
-            JavaVMAttachArgs args{JNI_VERSION_1_2, const_cast<char*>(pName), nullptr};
-            if (pVm->AttachCurrentThreadAsDaemon(reinterpret_cast<void**>(&pEnv), &args) != JNI_OK ||
-                pEnv == nullptr) {
-                return;
-            }
-            work(pEnv, pContext);
-            // A pending exception would be reported as the thread's uncaught one at detach.
-            if (pEnv->ExceptionCheck()) pEnv->ExceptionClear();
-            pVm->DetachCurrentThread();
-            bRan = true;
-        });
-        helper.join();
-    } catch (const std::system_error&) {  // no thread could be started
-        return false;
+namespace {
+
+std::atomic<int> g_iStarted{0};
+
+struct Attachment {
+    JavaVM* pVm;
+    const char* pName;
+    AttachedWork work;
+    void* pContext;
+    bool bRan;
+};
+
+void AttachAndRun(void* pContext) {
+    auto* pAttachment = static_cast<Attachment*>(pContext);
+    JNIEnv* pEnv = nullptr;
+    JavaVMAttachArgs args{JNI_VERSION_1_2, const_cast<char*>(pAttachment->pName), nullptr};
+    JavaVM* pVm = pAttachment->pVm;
+    if (pVm->AttachCurrentThreadAsDaemon(reinterpret_cast<void**>(&pEnv), &args) != JNI_OK ||
+        pEnv == nullptr) {
+        return;
     }
-    return bRan;
+    pAttachment->work(pEnv, pAttachment->pContext);
+    // A pending exception would be reported as the thread's uncaught one at detach.
+    if (pEnv->ExceptionCheck()) pEnv->ExceptionClear();
+    pVm->DetachCurrentThread();
+    pAttachment->bRan = true;
 }
+
+}  // namespace
+
+bool RunOnAttachedThread(JavaVM* pVm, const char* pName, AttachedWork work, void* pContext) {
+    Attachment attachment{pVm, pName, work, pContext, false};
+    if (!RunOnNewThread(&AttachAndRun, &attachment, kWalkStackBytes)) return false;
+    g_iStarted.fetch_add(1, std::memory_order_relaxed);
+    return attachment.bRan;
+}
+
+int AttachedThreadsStarted() { return g_iStarted.load(std::memory_order_relaxed); }
 
 }  // namespace corvane::capture

@@ -116,47 +116,70 @@ struct HeldThread {
 
 class Walk {
 public:
-    Walk(JNIEnv* pEnv, const JavaIds& ids, PrintAccount* pAccount, Utf16Text* pText)
-        : m_pEnv(pEnv), m_ids(ids), m_pAccount(pAccount), m_pText(pText) {}
+    Walk(JNIEnv* pEnv, const JavaIds& ids, PrintAccount* pAccount, Utf16Text* pText, WalkReport* pReport,
+         bool bCountRootPlatform)
+        : m_pEnv(pEnv),
+          m_ids(ids),
+          m_pAccount(pAccount),
+          m_pText(pText),
+          m_pReport(pReport),
+          m_bCountRootPlatform(bCountRootPlatform) {}
 
     // Every thread of the container, then its children; false when the walk must stop (no room).
     bool Container(jobject joContainer, int iDepth) {
         jni::ScopedLocalFrame frame(m_pEnv, 8);
-        if (!frame.ok()) return false;
+        if (!frame.ok()) return NoMemory();
         // A container whose threads cannot be listed (no memory for the array, say) is passed
-        // over; the others are still walked.
+        // over, and said to be; the others are still walked.
         if (const jobjectArray joThreads = ToArray(joContainer, m_ids.jmThreads)) {
             const jsize jiCount = m_pEnv->GetArrayLength(joThreads);
-            if (!m_seen.Reserve(static_cast<std::size_t>(jiCount))) return false;
+            if (!m_seen.Reserve(static_cast<std::size_t>(jiCount))) return NoMemory();
             for (jsize i = 0; i < jiCount; ++i) {
                 const jobject joThread = m_pEnv->GetObjectArrayElement(joThreads, i);
-                if (jni::ClearException(m_pEnv)) continue;
+                if (jni::ClearException(m_pEnv)) {
+                    m_pReport->bUnreadable = true;
+                    continue;
+                }
+                if (iDepth == 0 && m_bCountRootPlatform && joThread != nullptr &&
+                    !m_pEnv->IsInstanceOf(joThread, m_ids.jcVirtual)) {
+                    ++m_jlRootPlatform;
+                }
                 const bool bGoOn = First(joThread);
                 m_pEnv->DeleteLocalRef(joThread);
                 if (!bGoOn) return false;
             }
             m_pEnv->DeleteLocalRef(joThreads);
+        } else {
+            m_pReport->bUnreadable = true;
         }
         if (iDepth >= kMaxDepth) return true;
         if (const jobjectArray joChildren = ToArray(joContainer, m_ids.jmChildren)) {
             const jsize jiCount = m_pEnv->GetArrayLength(joChildren);
             for (jsize i = 0; i < jiCount; ++i) {
                 const jobject joChild = m_pEnv->GetObjectArrayElement(joChildren, i);
-                if (jni::ClearException(m_pEnv)) continue;
+                if (jni::ClearException(m_pEnv)) {
+                    m_pReport->bUnreadable = true;
+                    continue;
+                }
                 const bool bGoOn = joChild == nullptr || Container(joChild, iDepth + 1);
                 m_pEnv->DeleteLocalRef(joChild);
                 if (!bGoOn) return false;
             }
+        } else {
+            m_pReport->bUnreadable = true;
         }
         return true;
     }
+
+    // The platform threads the root container listed (counted where asked for).
+    jlong RootPlatformThreads() const { return m_jlRootPlatform; }
 
     // The threads held for the print: those it shows with their frames are its own; the others
     // (a carrier's Carrying line alone, as JDK 21 to 23 print) are described now.
     bool DescribeHeld() {
         if (m_held.empty()) return true;
         IdSet shown;
-        if (!m_pAccount->Shown(&shown)) return false;
+        if (!m_pAccount->Shown(&shown)) return NoMemory();
         for (HeldThread& one : m_held) {
             if (!shown.Contains(one.jlId) && !Describe(one.thread.get(), one.jlId)) return false;
         }
@@ -178,15 +201,16 @@ private:
         // its own, on a JVM without continuations: it is no VirtualThread). Their names head the
         // print's blocks: where the print may show a thread, they are known to it.
         if (!m_pEnv->IsInstanceOf(joThread, m_ids.jcVirtual))
-            return !m_pAccount->MayShowAny() || NoteName(joThread);
+            return !m_pAccount->MayShowAny() || NoteName(joThread) || NoMemory();
         jlong jlId = 0;
-        if (!jni::CallLongMethod(m_pEnv, joThread, m_ids.jmThreadId, &jlId)) return true;
-        if (!m_seen.Insert(jlId)) return !m_seen.Failed();  // reached again through another container
+        if (!jni::CallLongMethod(m_pEnv, joThread, m_ids.jmThreadId, &jlId)) return Undescribed();
+        // Reached again through another container, or no memory to remember it.
+        if (!m_seen.Insert(jlId)) return m_seen.Failed() ? NoMemory() : true;
         // Every other thread is described, whatever it does meanwhile: the print does not show it.
         if (!m_pAccount->MayShow(jlId)) return Describe(joThread, jlId);
         // A thread the print may show (its id is on a Carrying line): its name may be in the print
         // too, on the Mounted line of 21u's form.
-        if (!NoteName(joThread)) return false;
+        if (!NoteName(joThread)) return NoMemory();
         jni::GlobalRef<jobject> thread(m_pEnv, joThread);
         if (thread) {
             m_held.push_back({std::move(thread), jlId});
@@ -194,7 +218,7 @@ private:
         }
         // No reference to describe it through later: decided now, by the names known so far.
         IdSet shown;
-        if (!m_pAccount->Shown(&shown)) return false;
+        if (!m_pAccount->Shown(&shown)) return NoMemory();
         return shown.Contains(jlId) || Describe(joThread, jlId);
     }
 
@@ -211,15 +235,15 @@ private:
         return m_pAccount->AddName(m_scratch.Units() + name.uAt, name.uCount);
     }
 
-    // Appends the thread's entry, or leaves the thread out where the JVM cannot describe it or
-    // it has ended; false only when there is no room for the text.
+    // Appends the thread's entry, or leaves the thread out where the JVM cannot describe it
+    // (counted in the report) or it has ended; false only when there is no room for the text.
     bool Describe(jobject joThread, jlong jlId) {
         jni::ScopedLocalFrame frame(m_pEnv, 16);
-        if (!frame.ok()) return true;
+        if (!frame.ok()) return Undescribed();
         m_scratch.Truncate(0);
         m_frames.clear();
         const jobject joStack = jni::CallObjectMethod(m_pEnv, joThread, m_ids.jmStackTrace);
-        if (joStack == nullptr) return true;
+        if (joStack == nullptr) return Undescribed();
         const jobject joState = jni::CallObjectMethod(m_pEnv, joThread, m_ids.jmState);
         const auto jstrState = static_cast<jstring>(jni::CallObjectMethod(m_pEnv, joState, m_ids.jmEnumName));
         const auto jstrName = static_cast<jstring>(jni::CallObjectMethod(m_pEnv, joThread, m_ids.jmName));
@@ -227,7 +251,7 @@ private:
         Piece name;
         Take(jstrState, &state);
         Take(jstrName, &name);
-        if (jni::ClearException(m_pEnv) || !state.bPresent || !name.bPresent) return !m_scratch.Failed();
+        if (jni::ClearException(m_pEnv) || !state.bPresent || !name.bPresent) return UndescribedOrNoRoom();
         if (Is(state, "TERMINATED")) return true;  // ended since the walk found it
 
         Piece blockerClass;
@@ -237,7 +261,7 @@ private:
             // other.
             const jobject joBlocker =
                 m_pEnv->CallStaticObjectMethod(m_ids.jcLockSupport, m_ids.jmBlocker, joThread);
-            if (jni::ClearException(m_pEnv)) return true;
+            if (jni::ClearException(m_pEnv)) return Undescribed();
             if (joBlocker != nullptr) {
                 const jobject joClass = jni::CallObjectMethod(m_pEnv, joBlocker, m_ids.jmGetClass);
                 const auto jstrClass =
@@ -246,7 +270,7 @@ private:
                 if (jni::ClearException(m_pEnv) || !blockerClass.bPresent ||
                     !jni::CallStaticIntMethod(m_pEnv, m_ids.jcSystem, m_ids.jmIdentityHash, &jiBlockerHash,
                                               joBlocker)) {
-                    return !m_scratch.Failed();
+                    return UndescribedOrNoRoom();
                 }
             }
         }
@@ -258,7 +282,7 @@ private:
         // costs a JNI call each.
         if (jiFrames > (0x7FFFFFFF - 16) / 6 || m_pEnv->EnsureLocalCapacity(jiFrames * 6 + 16) != 0) {
             jni::ClearException(m_pEnv);
-            return true;
+            return Undescribed();
         }
         m_frames.resize(static_cast<std::size_t>(jiFrames));
         for (jsize i = 0; i < jiFrames; ++i) {
@@ -266,7 +290,7 @@ private:
             const jobject joElement = m_pEnv->GetObjectArrayElement(joFrames, i);
             if (joElement == nullptr) {
                 jni::ClearException(m_pEnv);
-                return true;
+                return Undescribed();
             }
             // Neither the fields' reads nor the copies of their strings (in range) throw: one
             // check per frame is enough.
@@ -278,7 +302,7 @@ private:
             pieces.jiLine = m_pEnv->GetIntField(joElement, m_ids.jfLineNumber);
             if (jni::ClearException(m_pEnv) || m_scratch.Failed() || !pieces.className.bPresent ||
                 !pieces.methodName.bPresent) {
-                return !m_scratch.Failed();
+                return UndescribedOrNoRoom();
             }
         }
 
@@ -297,8 +321,20 @@ private:
         entry.uFrames = m_parts.size();
         entry.blockerClass = Span(blockerClass);
         entry.uBlockerHash = static_cast<std::uint32_t>(jiBlockerHash);
-        return AppendEntry(entry, m_pText);
+        return AppendEntry(entry, m_pText) || NoMemory();
     }
+
+    // A thread left out because the JVM did not describe it; the walk goes on.
+    bool Undescribed() {
+        ++m_pReport->uUndescribed;
+        return true;
+    }
+    // The walk stops: no memory for its bookkeeping or the text.
+    bool NoMemory() {
+        m_pReport->bNoMemory = true;
+        return false;
+    }
+    bool UndescribedOrNoRoom() { return m_scratch.Failed() ? NoMemory() : Undescribed(); }
 
     // Copies a string's units into the scratch text (a null string: absent). The caller
     // checks for an exception; the reference stays until the thread's local frame is popped.
@@ -335,6 +371,9 @@ private:
     const JavaIds& m_ids;
     PrintAccount* m_pAccount;
     Utf16Text* m_pText;
+    WalkReport* m_pReport;
+    bool m_bCountRootPlatform;
+    jlong m_jlRootPlatform = 0;
     IdSet m_seen;
     std::vector<HeldThread> m_held;
     // One thread's parts at a time, kept between threads so their memory is reused.
@@ -345,25 +384,51 @@ private:
 
 }  // namespace
 
-WalkOutcome AppendVirtualThreads(JNIEnv* pEnv, PrintAccount* pAccount, Utf16Text* pText) {
+WalkReport AppendVirtualThreads(JNIEnv* pEnv, PrintAccount* pAccount, Utf16Text* pText) {
+    WalkReport report;
     jni::ScopedLocalFrame frame(pEnv, 32);
-    if (!frame.ok()) return WalkOutcome::kNoEntries;
+    if (!frame.ok()) {
+        report.outcome = WalkOutcome::kWalked;
+        report.bNoMemory = true;
+        return report;
+    }
     JavaIds ids;
-    if (!ids.Lookup(pEnv)) return WalkOutcome::kAbsent;
+    if (!ids.Lookup(pEnv)) return report;  // kAbsent
+    report.outcome = WalkOutcome::kWalked;
     const jobject joRoot = jni::CallStaticObjectMethod(pEnv, ids.jcContainers, ids.jmRoot);
-    if (joRoot == nullptr) return WalkOutcome::kNoEntries;
-    const std::size_t uBefore = pText->Length();
-    bool bWalked = false;
+    if (joRoot == nullptr) {
+        report.bUnreadable = true;
+        return report;
+    }
+    // Whether the root container lists the virtual threads started directly (JDK 21 on:
+    // ThreadContainers.trackAllThreads(), from -Djdk.trackAllThreads; where it cannot be asked,
+    // taken as listing them). Where it does not, it still counts them: its threadCount() is its
+    // platform threads (which it lists) and those virtual threads.
+    const jmethodID jmTrackAll = jni::GetStaticMethod(pEnv, ids.jcContainers, "trackAllThreads", "()Z");
+    jboolean jbTrackAll = JNI_TRUE;
+    if (jmTrackAll != nullptr) {
+        jbTrackAll = pEnv->CallStaticBooleanMethod(ids.jcContainers, jmTrackAll);
+        if (jni::ClearException(pEnv)) jbTrackAll = JNI_TRUE;
+    }
+    jlong jlRootPlatform = 0;
     try {
-        Walk walk(pEnv, ids, pAccount, pText);
-        bWalked = walk.Container(joRoot, 0) && walk.DescribeHeld();
+        Walk walk(pEnv, ids, pAccount, pText, &report, jbTrackAll == JNI_FALSE);
+        if (walk.Container(joRoot, 0)) walk.DescribeHeld();
+        jlRootPlatform = walk.RootPlatformThreads();
     } catch (const std::bad_alloc&) {  // no memory for the walk's own bookkeeping
-        bWalked = false;
+        report.bNoMemory = true;
     }
     jni::ClearException(pEnv);
-    if (bWalked) return WalkOutcome::kWalked;
-    pText->Truncate(uBefore);
-    return WalkOutcome::kNoEntries;
+    if (jbTrackAll == JNI_FALSE) {
+        const jmethodID jmThreadCount = jni::GetMethod(
+            pEnv, jni::FindClass(pEnv, "jdk/internal/vm/ThreadContainer"), "threadCount", "()J");
+        jlong jlCount = 0;
+        if (jni::CallLongMethod(pEnv, joRoot, jmThreadCount, &jlCount) && jlCount > jlRootPlatform) {
+            report.jlCounted = jlCount - jlRootPlatform;
+        }
+    }
+    // The entries made are kept, whatever stopped the walk: the report says what is missing.
+    return report;
 }
 
 }  // namespace corvane::capture

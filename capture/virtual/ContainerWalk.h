@@ -6,15 +6,25 @@
 
 #include <jni.h>
 
+#include <cstddef>
+
 #include "capture/virtual/PrintAccount.h"
 #include "capture/virtual/Utf16Text.h"
 
 namespace corvane::capture {
 
 enum class WalkOutcome {
-    kWalked,     // every virtual thread the print leaves out is appended (those it could describe)
-    kAbsent,     // this JVM has no thread containers or virtual threads: nothing appended
-    kNoEntries,  // the containers could not be read, or there was no room: nothing kept
+    kWalked,  // the containers were walked: the report says what could not be listed
+    kAbsent,  // this JVM has no thread containers or virtual threads: nothing appended
+};
+
+// What a walk could not list, for the line that says so. The entries it made are kept.
+struct WalkReport {
+    WalkOutcome outcome = WalkOutcome::kAbsent;
+    std::size_t uUndescribed = 0;  // threads the JVM did not describe (getStackTrace threw, say)
+    bool bUnreadable = false;      // a container whose threads or children could not be listed
+    bool bNoMemory = false;        // the walk stopped where no memory was left: the rest are missing
+    jlong jlCounted = 0;           // virtual threads the root container counts but does not list
 };
 
 // Appends to *pText one entry (EntryText.h) for each virtual thread of the containers whose own
@@ -28,8 +38,10 @@ enum class WalkOutcome {
 // are handed to the account, so that no name can forge or break the print's account.
 //
 // A thread the JVM cannot describe (its getStackTrace throws, say) is left out alone, its
-// exception cleared; a thread that ended meanwhile is left out too. Leaves no exception
+// exception cleared, and counted; a thread that ended meanwhile is left out too. A container
+// that cannot be read is passed over; where no memory is left the walk stops. Either way the
+// entries made so far stay in *pText and the report says what is missing. Leaves no exception
 // pending and no local reference behind.
-WalkOutcome AppendVirtualThreads(JNIEnv* pEnv, PrintAccount* pAccount, Utf16Text* pText);
+WalkReport AppendVirtualThreads(JNIEnv* pEnv, PrintAccount* pAccount, Utf16Text* pText);
 
 }  // namespace corvane::capture

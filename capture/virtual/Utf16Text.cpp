@@ -12,13 +12,13 @@ bool Utf16Text::Reserve(std::size_t uMore) {
         m_bFailed = true;
         return false;
     }
-    const std::size_t uNeeded = m_uLength + uMore;
-    if (uNeeded <= m_uCapacity) return true;
+    const std::size_t uNeeded = m_uLength + uMore + m_uSpare;
+    if (uNeeded <= m_uCapacity && (m_pUnits != nullptr || uNeeded == 0)) return true;
     // Half as much again, at least 4,096 units: few growths, and little unused at the end.
     std::size_t uCapacity = m_uCapacity + m_uCapacity / 2;
     if (uCapacity < 4096) uCapacity = 4096;
     if (uCapacity < uNeeded) uCapacity = uNeeded;
-    if (uCapacity > m_uLimit) uCapacity = m_uLimit;  // uNeeded is within it
+    if (uCapacity > m_uLimit + m_uSpare) uCapacity = m_uLimit + m_uSpare;  // uNeeded is within it
     void* pGrown = std::realloc(m_pUnits, uCapacity * sizeof(jchar));
     if (pGrown == nullptr) {
         m_bFailed = true;
@@ -84,6 +84,11 @@ bool Utf16Text::AppendHex(std::uint32_t uValue) {
         uValue >>= 4;
     } while (uValue != 0);
     return AppendAscii(aDigits + iAt, sizeof aDigits - 1 - static_cast<std::size_t>(iAt));
+}
+
+void Utf16Text::UseSpare() {
+    m_uLimit += m_uSpare;
+    m_uSpare = 0;
 }
 
 void Utf16Text::Truncate(std::size_t uLength) {

@@ -17,7 +17,11 @@ inline constexpr std::size_t kMaxJavaStringUnits = 0x7FFFFFFF;
 // the limit, leaves the text as it was and answers false; Failed() then stays true. Move-only.
 class Utf16Text {
 public:
-    explicit Utf16Text(std::size_t uLimit = kMaxJavaStringUnits) : m_uLimit(uLimit) {}
+    // uSpare units are kept allocated beyond whatever the text holds, and out of its reach,
+    // until UseSpare(): room for a last line that must fit where nothing else did.
+    explicit Utf16Text(std::size_t uLimit = kMaxJavaStringUnits, std::size_t uSpare = 0)
+        : m_uLimit(uLimit - (uSpare < uLimit ? uSpare : uLimit)),
+          m_uSpare(uSpare < uLimit ? uSpare : uLimit) {}
     ~Utf16Text();
     Utf16Text(const Utf16Text&) = delete;
     Utf16Text& operator=(const Utf16Text&) = delete;
@@ -38,6 +42,9 @@ public:
     bool AppendDecimal(std::int64_t jlValue);
     // Lower-case hexadecimal digits of an unsigned value, no leading zeros ("0" for zero).
     bool AppendHex(std::uint32_t uValue);
+    // Hands the spare units to the text: appends up to that many more succeed without
+    // allocating, where the spare could be allocated (Reserve(0) made it so).
+    void UseSpare();
     // Cuts the text back to uLength units (no longer than it is).
     void Truncate(std::size_t uLength);
 
@@ -51,6 +58,7 @@ private:
     bool Append1(jchar unit);
 
     std::size_t m_uLimit;
+    std::size_t m_uSpare;
     jchar* m_pUnits = nullptr;
     std::size_t m_uLength = 0;
     std::size_t m_uCapacity = 0;

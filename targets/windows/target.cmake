@@ -25,6 +25,7 @@ set(CORVANE_SOURCES
   capture/ModifiedUtf8.cpp
   capture/OwnerOnly_windows.cpp
   capture/StackDumpPath.cpp
+  capture/virtual/AttachedThread_windows.cpp
   ${CORVANE_VIRTUAL_THREAD_SOURCES}
   capture/NoWriterWait.cpp
   metrics/Globals.cpp

@@ -109,6 +109,10 @@ FakeEnv::FakeEnv() {
     m_table.GetObjectArrayElement = &GetObjectArrayElement;
     m_table.GetStringRegion = &GetStringRegion;
     m_table.EnsureLocalCapacity = &EnsureLocalCapacity;
+    m_table.CallBooleanMethodV = &CallBooleanMethodV;
+    m_table.CallStaticBooleanMethodV = &CallStaticBooleanMethodV;
+    m_table.GetStaticFieldID = &GetStaticFieldID;
+    m_table.GetStaticObjectField = &GetStaticObjectField;
     m_link.env.functions = &m_table;
     m_link.pSelf = this;
     m_vm.Attach(env());
@@ -155,13 +159,25 @@ const char* JNICALL FakeEnv::GetStringUTFChars(JNIEnv* pEnv, jstring jstr, jbool
     return reinterpret_cast<const std::string*>(jstr)->c_str();
 }
 
-void JNICALL FakeEnv::ReleaseStringUTFChars(JNIEnv* pEnv, jstring, const char*) { --Self(pEnv)->utfCharsHeld; }
+void JNICALL FakeEnv::ReleaseStringUTFChars(JNIEnv* pEnv, jstring, const char*) {
+    --Self(pEnv)->utfCharsHeld;
+}
 
-jboolean JNICALL FakeEnv::ExceptionCheck(JNIEnv* pEnv) { return Self(pEnv)->exceptionPending ? JNI_TRUE : JNI_FALSE; }
+jboolean JNICALL FakeEnv::ExceptionCheck(JNIEnv* pEnv) {
+    return Self(pEnv)->exceptionPending ? JNI_TRUE : JNI_FALSE;
+}
 
 void JNICALL FakeEnv::ExceptionClear(JNIEnv* pEnv) { Self(pEnv)->exceptionPending = false; }
 
-jint JNICALL FakeEnv::PushLocalFrame(JNIEnv*, jint) { return 0; }
+jint JNICALL FakeEnv::PushLocalFrame(JNIEnv* pEnv, jint) {
+    FakeEnv* pSelf = Self(pEnv);
+    if (pSelf->localFramesBeforeFailing == 0) {
+        pSelf->Raise();
+        return JNI_ENOMEM;
+    }
+    if (pSelf->localFramesBeforeFailing > 0) --pSelf->localFramesBeforeFailing;
+    return 0;
+}
 
 jobject JNICALL FakeEnv::PopLocalFrame(JNIEnv*, jobject joResult) { return joResult; }
 
@@ -210,8 +226,8 @@ int g_stringClass;  // its address stands for java.lang.String
 int g_concat;       // and these for String.concat, String(String) and String.valueOf(Object)
 int g_stringInit;
 int g_valueOf;
-int g_vmClass;          // jdk.internal.misc.VM
-int g_savedProperty;    // and its getSavedProperty(String)
+int g_vmClass;        // jdk.internal.misc.VM
+int g_savedProperty;  // and its getSavedProperty(String)
 
 jmethodID MethodOf(int& stand) { return reinterpret_cast<jmethodID>(&stand); }
 bool Is(const char* pName, const char* pSignature, const char* pWantedName, const char* pWantedSignature) {
@@ -247,6 +263,11 @@ enum MemberIndexes {
     kLineNumber,
     kModuleName,
     kModuleVersion,
+    kFindBootstrapClass,
+    kTheUnsafe,
+    kShouldBeInitialized,
+    kTrackAllThreads,
+    kThreadCount,
     kMemberCount
 };
 constexpr Member kMembers[kMemberCount] = {
@@ -269,6 +290,11 @@ constexpr Member kMembers[kMemberCount] = {
     {"java/lang/StackTraceElement", "lineNumber", "I"},
     {"java/lang/StackTraceElement", "moduleName", "Ljava/lang/String;"},
     {"java/lang/StackTraceElement", "moduleVersion", "Ljava/lang/String;"},
+    {"java/lang/ClassLoader", "findBootstrapClass", "(Ljava/lang/String;)Ljava/lang/Class;"},
+    {"jdk/internal/misc/Unsafe", "theUnsafe", "Ljdk/internal/misc/Unsafe;"},
+    {"jdk/internal/misc/Unsafe", "shouldBeInitialized0", "(Ljava/lang/Class;)Z"},
+    {"jdk/internal/vm/ThreadContainers", "trackAllThreads", "()Z"},
+    {"jdk/internal/vm/ThreadContainer", "threadCount", "()J"},
 };
 
 bool IsWorldClass(const char* pName) {
@@ -401,7 +427,8 @@ jsize JNICALL FakeEnv::GetStringLength(JNIEnv* pEnv, jstring jstr) {
     return static_cast<jsize>(reinterpret_cast<const std::string*>(jstr)->size());
 }
 
-void JNICALL FakeEnv::GetStringRegion(JNIEnv* pEnv, jstring jstr, jsize jiStart, jsize jiLength, jchar* pBuf) {
+void JNICALL FakeEnv::GetStringRegion(JNIEnv* pEnv, jstring jstr, jsize jiStart, jsize jiLength,
+                                      jchar* pBuf) {
     FakeEnv* pSelf = Self(pEnv);
     if (pSelf->failGetStringRegion) {
         pSelf->exceptionPending = true;  // the JVM throws StringIndexOutOfBoundsException
@@ -411,12 +438,14 @@ void JNICALL FakeEnv::GetStringRegion(JNIEnv* pEnv, jstring jstr, jsize jiStart,
     const auto uStart = static_cast<std::size_t>(jiStart);
     const std::u16string* pUnits = pSelf->UnitsOf(jstr);
     for (std::size_t u = 0; u < static_cast<std::size_t>(jiLength); ++u) {
-        pBuf[u] = pUnits != nullptr ? (*pUnits)[uStart + u]
-                                    : static_cast<unsigned char>((*reinterpret_cast<const std::string*>(jstr))[uStart + u]);
+        pBuf[u] = pUnits != nullptr
+                      ? (*pUnits)[uStart + u]
+                      : static_cast<unsigned char>((*reinterpret_cast<const std::string*>(jstr))[uStart + u]);
     }
 }
 
-void JNICALL FakeEnv::GetStringUTFRegion(JNIEnv* pEnv, jstring jstr, jsize jiStart, jsize jiLength, char* pBuf) {
+void JNICALL FakeEnv::GetStringUTFRegion(JNIEnv* pEnv, jstring jstr, jsize jiStart, jsize jiLength,
+                                         char* pBuf) {
     FakeEnv* pSelf = Self(pEnv);
     if (pSelf->failGetStringUtfRegion) {
         pSelf->exceptionPending = true;  // the JVM throws StringIndexOutOfBoundsException
@@ -424,7 +453,8 @@ void JNICALL FakeEnv::GetStringUTFRegion(JNIEnv* pEnv, jstring jstr, jsize jiSta
         return;
     }
     const std::string& text = *reinterpret_cast<const std::string*>(jstr);
-    const std::string slice = text.substr(static_cast<std::size_t>(jiStart), static_cast<std::size_t>(jiLength));
+    const std::string slice =
+        text.substr(static_cast<std::size_t>(jiStart), static_cast<std::size_t>(jiLength));
     const std::string bytes = pSelf->wideUtf ? ModifiedUtf8Of(slice) : slice;
     bytes.copy(pBuf, bytes.size());
     pBuf[bytes.size()] = '\0';
@@ -506,11 +536,15 @@ jobject FakeEnv::CallWorld(int iMember, jobject jo, va_list args) {
     Obj* pObj = ObjOf(jo);
     switch (iMember) {
         case kRoot:
+            ++java.rootCalls;
             return ContainerObj(0);
+        case kFindBootstrapClass:
+            return java.missing == "java/lang/VirtualThread" ? nullptr : ClassObj("java/lang/VirtualThread");
         case kThreads:
         case kChildren: {
             const FakeContainer& container = java.containers.at(static_cast<std::size_t>(pObj->a));
-            if (iMember == kThreads && container.threadsThrow) {
+            if ((iMember == kThreads && container.threadsThrow) ||
+                (iMember == kChildren && container.childrenThrow)) {
                 Raise();
                 return nullptr;
             }
@@ -604,10 +638,50 @@ jint JNICALL FakeEnv::GetIntField(JNIEnv* pEnv, jobject jo, jfieldID) {
         .line;
 }
 
-jlong JNICALL FakeEnv::CallLongMethodV(JNIEnv* pEnv, jobject jo, jmethodID, va_list) {
+jlong JNICALL FakeEnv::CallLongMethodV(JNIEnv* pEnv, jobject jo, jmethodID jm, va_list) {
     FakeEnv* pSelf = Self(pEnv);
     if (pSelf->Failing()) return 0;
+    if (MemberIndex(jm) == kThreadCount) {
+        // The root's platform threads, which it lists, and the virtual ones it only counts.
+        jlong jlCount = pSelf->java.countedVirtual;
+        for (const int iThread : pSelf->java.containers.at(0).threads) {
+            if (!pSelf->java.threads.at(static_cast<std::size_t>(iThread)).isVirtual) ++jlCount;
+        }
+        return jlCount;
+    }
     return pSelf->java.threads.at(static_cast<std::size_t>(pSelf->ObjOf(jo)->a)).id;
+}
+
+// Unsafe.shouldBeInitialized0 of java.lang.VirtualThread.
+jboolean JNICALL FakeEnv::CallBooleanMethodV(JNIEnv* pEnv, jobject, jmethodID jm, va_list) {
+    FakeEnv* pSelf = Self(pEnv);
+    if (pSelf->Failing() || MemberIndex(jm) != kShouldBeInitialized) {
+        pSelf->Raise();
+        return JNI_FALSE;
+    }
+    ++pSelf->java.initialisationAsks;
+    return pSelf->java.virtualThreadInitialised ? JNI_FALSE : JNI_TRUE;
+}
+
+// ThreadContainers.trackAllThreads().
+jboolean JNICALL FakeEnv::CallStaticBooleanMethodV(JNIEnv* pEnv, jclass, jmethodID jm, va_list) {
+    FakeEnv* pSelf = Self(pEnv);
+    if (pSelf->Failing() || MemberIndex(jm) != kTrackAllThreads) {
+        pSelf->Raise();
+        return JNI_FALSE;
+    }
+    return pSelf->java.trackAllThreads ? JNI_TRUE : JNI_FALSE;
+}
+
+jfieldID JNICALL FakeEnv::GetStaticFieldID(JNIEnv* pEnv, jclass jc, const char* pName,
+                                           const char* pSignature) {
+    return GetFieldID(pEnv, jc, pName, pSignature);
+}
+
+// Unsafe.theUnsafe: any object of the fake world stands for it.
+jobject JNICALL FakeEnv::GetStaticObjectField(JNIEnv*, jclass jc, jfieldID jf) {
+    if (MemberIndex(jf) != kTheUnsafe) return nullptr;
+    return jc;
 }
 
 jint JNICALL FakeEnv::CallStaticIntMethodV(JNIEnv* pEnv, jclass, jmethodID, va_list args) {
@@ -642,7 +716,6 @@ jobject JNICALL FakeEnv::GetObjectArrayElement(JNIEnv* pEnv, jobjectArray ja, js
     if (const Obj* pObj = Self(pEnv)->ObjOf(ja)) return pObj->elements.at(static_cast<std::size_t>(jiIndex));
     return reinterpret_cast<const std::vector<jobject>*>(ja)->at(static_cast<std::size_t>(jiIndex));
 }
-
 
 jint JNICALL FakeEnv::EnsureLocalCapacity(JNIEnv* pEnv, jint) {
     FakeEnv* pSelf = Self(pEnv);

@@ -50,9 +50,10 @@ struct FakeThread {
 };
 
 struct FakeContainer {
-    std::vector<int> threads;   // indices into FakeJavaThreads::threads
-    std::vector<int> children;  // indices into FakeJavaThreads::containers
-    bool threadsThrow = false;  // threads() throws
+    std::vector<int> threads;    // indices into FakeJavaThreads::threads
+    std::vector<int> children;   // indices into FakeJavaThreads::containers
+    bool threadsThrow = false;   // threads() throws
+    bool childrenThrow = false;  // children() throws
 };
 
 struct FakeJavaThreads {
@@ -62,6 +63,14 @@ struct FakeJavaThreads {
     std::vector<FakeContainer> containers;  // [0] is the root
     int stackTraces = 0;                    // getStackTrace calls
     int nameReads = 0;                      // Thread.getName calls
+    int rootCalls = 0;                      // ThreadContainers.root() calls: walks begun
+    // Whether java.lang.VirtualThread was ever initialised, as Unsafe.shouldBeInitialized0 tells.
+    bool virtualThreadInitialised = true;
+    int initialisationAsks = 0;  // shouldBeInitialized0 calls
+    // ThreadContainers.trackAllThreads(); where false, the root container's threadCount() is its
+    // platform threads and countedVirtual.
+    bool trackAllThreads = true;
+    jlong countedVirtual = 0;
 };
 
 class FakeJavaVm {
@@ -134,7 +143,7 @@ public:
     bool wideUtf = false;
     bool failGetStringUtfRegion = false;  // GetStringUTFRegion writes nothing and throws
     bool failGetStringRegion = false;     // GetStringRegion writes nothing and throws
-    int utfCharsHeld = 0;                // obtained and not yet released
+    int utfCharsHeld = 0;                 // obtained and not yet released
     // FindClass, GetMethodID, GetStaticMethodID, CallObjectMethod, CallStaticObjectMethod,
     // NewObject, NewObjectArray and NewStringUTF throw (say, OutOfMemoryError) and answer null.
     bool failCalls = false;
@@ -148,6 +157,9 @@ public:
     jint version = 0x000a0000;             // what GetVersion answers: JNI_VERSION_10, as JDK 10 to 18 do
     int failNewString = 0;                 // the next this many NewString calls throw OutOfMemoryError
     bool failEnsureLocalCapacity = false;  // it throws OutOfMemoryError and answers JNI_ENOMEM
+    // PushLocalFrame succeeds this many more times, then throws OutOfMemoryError and answers
+    // JNI_ENOMEM; -1: always succeeds.
+    int localFramesBeforeFailing = -1;
     std::vector<const void*> deletedLocalRefs;
     FakeJavaThreads java;  // the threads, for a JVM with virtual threads
 
@@ -186,14 +198,21 @@ private:
     static jobject JNICALL PopLocalFrame(JNIEnv* pEnv, jobject joResult);
     static jclass JNICALL FindClass(JNIEnv* pEnv, const char* pName);
     static jsize JNICALL GetStringLength(JNIEnv* pEnv, jstring jstr);
-    static void JNICALL GetStringUTFRegion(JNIEnv* pEnv, jstring jstr, jsize jiStart, jsize jiLength, char* pBuf);
-    static void JNICALL GetStringRegion(JNIEnv* pEnv, jstring jstr, jsize jiStart, jsize jiLength, jchar* pBuf);
+    static void JNICALL GetStringUTFRegion(JNIEnv* pEnv, jstring jstr, jsize jiStart, jsize jiLength,
+                                           char* pBuf);
+    static void JNICALL GetStringRegion(JNIEnv* pEnv, jstring jstr, jsize jiStart, jsize jiLength,
+                                        jchar* pBuf);
     // The calls the walk over the thread containers makes (FakeJavaThreads).
     static jint JNICALL GetVersion(JNIEnv* pEnv);
     static jfieldID JNICALL GetFieldID(JNIEnv* pEnv, jclass jc, const char* pName, const char* pSignature);
     static jobject JNICALL GetObjectField(JNIEnv* pEnv, jobject jo, jfieldID jf);
     static jint JNICALL GetIntField(JNIEnv* pEnv, jobject jo, jfieldID jf);
     static jlong JNICALL CallLongMethodV(JNIEnv* pEnv, jobject jo, jmethodID jm, va_list args);
+    static jboolean JNICALL CallBooleanMethodV(JNIEnv* pEnv, jobject jo, jmethodID jm, va_list args);
+    static jboolean JNICALL CallStaticBooleanMethodV(JNIEnv* pEnv, jclass jc, jmethodID jm, va_list args);
+    static jfieldID JNICALL GetStaticFieldID(JNIEnv* pEnv, jclass jc, const char* pName,
+                                             const char* pSignature);
+    static jobject JNICALL GetStaticObjectField(JNIEnv* pEnv, jclass jc, jfieldID jf);
     static jint JNICALL CallStaticIntMethodV(JNIEnv* pEnv, jclass jc, jmethodID jm, va_list args);
     static jboolean JNICALL IsInstanceOf(JNIEnv* pEnv, jobject jo, jclass jc);
     static jboolean JNICALL IsSameObject(JNIEnv* pEnv, jobject joA, jobject joB);

@@ -79,6 +79,20 @@ TEST(Utf16Text, AnAppendPastTheLimitFailsAndLeavesTheText) {
     EXPECT_EQ(u"12345678", Of(text));
 }
 
+// The spare is allocated with the text and out of its reach until used: a last line fits
+// where nothing more did.
+TEST(Utf16Text, TheSpareStaysFreeUntilUsed) {
+    Utf16Text text(12, 4);
+    EXPECT_TRUE(text.AppendAscii("12345678"));
+    EXPECT_FALSE(text.AppendAscii('9')) << "the spare is out of reach";
+    const jchar* pBefore = text.Units();
+    text.UseSpare();
+    EXPECT_TRUE(text.AppendAscii("9abc"));
+    EXPECT_EQ(pBefore, text.Units()) << "no allocation for what the spare holds";
+    EXPECT_EQ(u"123456789abc", Of(text));
+    EXPECT_FALSE(text.AppendAscii('d'));
+}
+
 TEST(Utf16Text, TruncateCutsBackOnly) {
     Utf16Text text;
     text.AppendAscii("abcdef");

@@ -2,7 +2,9 @@
 // (tests/fakes/FakeJni.h, FakeJavaThreads): each one whose frames the print does not show once,
 // in the print's shape, by the print's own account on every release's print; platform threads
 // and the threads the print shows left to it, whatever names the threads have; a thread the JVM
-// cannot describe left out alone; the answer made once, or the print as it was.
+// cannot describe left out alone and counted; the answer made once, or the print as it was; no
+// thread and no walk where the JVM never made a virtual thread; the line that says what is
+// missing, with the entries made before.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,11 +13,13 @@
 #include <vector>
 
 #include "capture/CaptureTexts.h"
+#include "capture/virtual/AttachedThread_testing.h"
 #include "capture/virtual/WithVirtualThreads.h"
 #include "tests/fakes/FakeJni.h"
 
 namespace {
 
+using corvane::capture::AttachedThreadsStarted;
 using corvane::capture::kFallback;
 using corvane::capture::WithVirtualThreads;
 using corvane::test::FakeContainer;
@@ -45,6 +49,9 @@ FakeThread Platform(std::u16string name, jlong jlId) {
     thread.state = u"RUNNABLE";
     return thread;
 }
+
+// The omission line with these reasons.
+std::string Omitted(const std::string& reasons) { return "Virtual threads not listed: " + reasons + "\n"; }
 
 // The entry of a thread made by Parked.
 std::string EntryOf(const std::string& name, jlong jlId) {
@@ -275,15 +282,16 @@ TEST_F(WithVirtualThreadsTest, AThreadTheJvmCannotDescribeIsLeftOutAlone) {
     failing.stackThrows = true;
     Add(failing);
     Add(Parked(u"vt-3", 33));
-    EXPECT_EQ(std::string(kPrint) + EntryOf("vt-1", 31) + EntryOf("vt-3", 33), Capture());
+    EXPECT_EQ(std::string(kPrint) + EntryOf("vt-1", 31) + EntryOf("vt-3", 33) +
+                  Omitted("1 the JVM could not describe"),
+              Capture());
     EXPECT_EQ(1, m_env.exceptionsRaised);
 }
 
 TEST_F(WithVirtualThreadsTest, AThreadWhoseFramesFindNoRoomIsLeftOutAlone) {
     Add(Parked(u"vt-1", 31));
     m_env.failEnsureLocalCapacity = true;
-    EXPECT_EQ(kPrint, Capture());
-    EXPECT_EQ(m_jstrPrint, m_jstrAnswer);
+    EXPECT_EQ(std::string(kPrint) + Omitted("1 the JVM could not describe"), Capture());
     EXPECT_EQ(1, m_env.exceptionsRaised);
 }
 
@@ -305,12 +313,17 @@ TEST_F(WithVirtualThreadsTest, AThreadNotYetRunIsItsHeaderAndState) {
               Capture());
 }
 
-TEST_F(WithVirtualThreadsTest, AContainerWhoseThreadsCannotBeListedIsPassedOver) {
+TEST_F(WithVirtualThreadsTest, AContainerThatCannotBeListedIsPassedOverAndSaidToBe) {
     const int iBroken = AddContainer();
     m_env.java.containers[static_cast<std::size_t>(iBroken)].threadsThrow = true;
     Add(Parked(u"vt-inner", 33), AddContainer(iBroken));
+    const int iNoChildren = AddContainer();
+    m_env.java.containers[static_cast<std::size_t>(iNoChildren)].childrenThrow = true;
+    Add(Parked(u"vt-sibling", 34), iNoChildren);
     Add(Parked(u"vt-root", 31));
-    EXPECT_EQ(std::string(kPrint) + EntryOf("vt-root", 31) + EntryOf("vt-inner", 33), Capture());
+    EXPECT_EQ(std::string(kPrint) + EntryOf("vt-root", 31) + EntryOf("vt-inner", 33) +
+                  EntryOf("vt-sibling", 34) + Omitted("those of a thread container the JVM could not list"),
+              Capture());
 }
 
 TEST_F(WithVirtualThreadsTest, ThePrintsParkBlockerLineForWaitingThreadsOnly) {
@@ -345,20 +358,106 @@ TEST_F(WithVirtualThreadsTest, NamesComeOutUnitForUnit) {
     EXPECT_NE(std::u16string::npos, units.find(header));
 }
 
-TEST_F(WithVirtualThreadsTest, AnAnswerTheJvmCannotMakeLeavesThePrintMadeAgain) {
+// Without heap for the whole answer: the print and the line saying the entries are missing,
+// else the print alone, else the fallback text.
+TEST_F(WithVirtualThreadsTest, AnAnswerTheJvmCannotMakeLeavesThePrintMadeAgainAndSaysSo) {
     Add(Parked(u"vt-1", 31));
+    m_env.java.trackAllThreads = false;
+    m_env.java.countedVirtual = 2;
     m_env.failNewString = 1;
-    EXPECT_EQ(kPrint, Capture());
+    EXPECT_EQ(
+        std::string(kPrint) +
+            Omitted(
+                "2 started directly, which the JVM counts but does not list (-Djdk.trackAllThreads=false); "
+                "the rest, no memory was left for them"),
+        Capture());
     EXPECT_NE(m_jstrPrint, m_jstrAnswer);
     m_env.failNewString = 2;
+    EXPECT_EQ(kPrint, Capture());
+    m_env.failNewString = 3;
     EXPECT_EQ(kFallback, Capture());
 }
 
-TEST_F(WithVirtualThreadsTest, NoThreadForTheWalkLeavesThePrint) {
-    Add(Parked(u"vt-1", 31));
-    m_env.javaVm().refuseAttach = true;
+// The JVM never made a virtual thread (java.lang.VirtualThread was never initialised): the
+// print is the answer, and no thread is started, none attached, no container walked.
+TEST_F(WithVirtualThreadsTest, AJvmThatNeverMadeAVirtualThreadGetsNoThreadAndNoWalk) {
+    Add(Platform(u"main", 1));
+    m_env.java.virtualThreadInitialised = false;
+    const int iStartedBefore = AttachedThreadsStarted();
     EXPECT_EQ(kPrint, Capture());
     EXPECT_EQ(m_jstrPrint, m_jstrAnswer);
+    EXPECT_EQ(1, m_env.java.initialisationAsks);
+    EXPECT_EQ(iStartedBefore, AttachedThreadsStarted()) << "a thread was started";
+    EXPECT_EQ(0, m_env.javaVm().attaches);
+    EXPECT_EQ(0, m_env.java.rootCalls) << "the containers were walked";
+    EXPECT_EQ(0, m_env.exceptionsRaised);
+}
+
+// Wherever the signal cannot say (the class was initialised, or any member it reads is not
+// there), the walk runs as ever and finds the threads.
+TEST_F(WithVirtualThreadsTest, WhereTheSignalCannotSayTheWalkRuns) {
+    Add(Parked(u"vt-1", 31));
+    struct Case {
+        const char* pLabel;
+        const char* pMissing;
+        bool bInitialised;
+    };
+    for (const Case& one :
+         {Case{"initialised", "", true}, Case{"no ClassLoader", "java/lang/ClassLoader", false},
+          Case{"no findBootstrapClass", "findBootstrapClass", false},
+          Case{"no Unsafe", "jdk/internal/misc/Unsafe", false}, Case{"no theUnsafe", "theUnsafe", false},
+          Case{"no shouldBeInitialized0", "shouldBeInitialized0", false}}) {
+        m_env.java.missing = one.pMissing;
+        m_env.java.virtualThreadInitialised = one.bInitialised;
+        m_env.java.rootCalls = 0;
+        const int iStartedBefore = AttachedThreadsStarted();
+        EXPECT_EQ(std::string(kPrint) + EntryOf("vt-1", 31), Capture()) << one.pLabel;
+        EXPECT_EQ(iStartedBefore + 1, AttachedThreadsStarted()) << one.pLabel;
+        EXPECT_EQ(1, m_env.java.rootCalls) << one.pLabel;
+    }
+}
+
+// No thread could be started or attached for the walk: the print, and the line saying so.
+TEST_F(WithVirtualThreadsTest, NoThreadForTheWalkIsSaid) {
+    Add(Parked(u"vt-1", 31));
+    m_env.javaVm().refuseAttach = true;
+    EXPECT_EQ(std::string(kPrint) + Omitted("any there are, no thread could be started to find them"),
+              Capture());
+    EXPECT_TRUE(PrintDeleted());
+}
+
+// With -Djdk.trackAllThreads=false the root container lists its platform threads only and
+// counts the virtual threads started directly: those of other containers are listed, and the
+// line gives the count of the others.
+TEST_F(WithVirtualThreadsTest, ACountingRootContainersThreadsAreSaidWithTheirCount) {
+    m_env.java.trackAllThreads = false;
+    m_env.java.countedVirtual = 7;
+    Add(Platform(u"main", 1));
+    Add(Platform(u"worker", 2));
+    Add(Parked(u"vt-executor", 32), AddContainer());
+    EXPECT_EQ(
+        std::string(kPrint) + EntryOf("vt-executor", 32) +
+            Omitted(
+                "7 started directly, which the JVM counts but does not list (-Djdk.trackAllThreads=false)"),
+        Capture());
+    m_env.java.countedVirtual = 0;
+    EXPECT_EQ(std::string(kPrint) + EntryOf("vt-executor", 32), Capture()) << "none counted: nothing missing";
+}
+
+// The walk runs out of memory midway (here its next container's local frame): the entries
+// made so far stay, and the line says the rest are missing.
+TEST_F(WithVirtualThreadsTest, AWalkThatRunsOutOfMemoryKeepsItsEntriesAndSaysSo) {
+    Add(Parked(u"vt-1", 31));
+    FakeThread failing = Parked(u"vt-failing", 32);
+    failing.stackThrows = true;
+    Add(failing);
+    Add(Parked(u"vt-later", 33), AddContainer());
+    // The signal's frame, the walk's, the root container's and vt-1's and vt-failing's; the
+    // child container's fails.
+    m_env.localFramesBeforeFailing = 5;
+    EXPECT_EQ(std::string(kPrint) + EntryOf("vt-1", 31) +
+                  Omitted("1 the JVM could not describe; the rest, no memory was left for them"),
+              Capture());
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ import java.util.List;
  * the way back up, the capture is made C frames above the deepest one (or by the first frame
  * above those that can still call it). How much stack a frame takes varies with the JIT, so
  * the test tries several C. On JDK 21 and later {@value #VIRTUAL} parked virtual threads are
- * there to be added.
+ * there to be added. EDGE {@code bare-stack:C}: the same with no virtual thread made, so that
+ * the capture asks the JVM at the edge whether it ever made one.
  *
  * <p>Afterwards: {@code Files.exists}, {@code Files.createTempFile} and
  * {@code ManagementFactory.getPlatformMBeanServer()}, each reported as {@code ok} or the exception
@@ -51,7 +52,8 @@ public final class FirstCaptureAtTheEdgeMain {
         String edge = args[2].substring(0, args[2].indexOf(':'));
         int count = Integer.parseInt(args[2].substring(args[2].indexOf(':') + 1));
         VirtualThreads virtual = new VirtualThreads();
-        if (VirtualThreads.supported()) {
+        // "bare-stack": the stack's edge in a JVM that has made no virtual thread.
+        if (VirtualThreads.supported() && !edge.equals("bare-stack")) {
             for (int i = 0; i < VIRTUAL; i++) {
                 virtual.start("edge-vt-" + i, VirtualThreads.Hold.PARKED);
             }

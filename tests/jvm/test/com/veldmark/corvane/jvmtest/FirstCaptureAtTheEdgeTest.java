@@ -31,10 +31,12 @@ class FirstCaptureAtTheEdgeTest {
      * the capture answers its failure text). Stack: the first capture 0, 5 and 20 frames above the deepest frame the
      * stack allows (how deep a frame is varies with the JIT, so one distance alone does not hit
      * the edge every time: the JVM's file dump broke the file-system classes in 2 of 3 runs at 0).
+     * Bare stack: the same in a JVM that has made no virtual thread (the capture asks the JVM at
+     * the edge whether it ever made one).
      */
     @ParameterizedTest(name = "{0}")
     @ValueSource(strings = {"descriptors:0", "descriptors:1", "descriptors:2", "descriptors:3", "stack:0", "stack:5",
-        "stack:20"})
+        "stack:20", "bare-stack:0", "bare-stack:5"})
     void firstCaptureAtTheEdgeLeavesEveryJdkClassUsable(String edge, @TempDir Path tmp) throws Exception {
         List<String> prefix = List.of();
         boolean descriptors = edge.startsWith("descriptors:");
@@ -55,7 +57,8 @@ class FirstCaptureAtTheEdgeTest {
         boolean mayFail = descriptors && Integer.parseInt(edge.substring(edge.indexOf(':') + 1)) < 2;
         if (!mayFail || report.get("dump").equals("true")) {
             assertEquals("true", report.get("dump"), () -> report + "\n" + child.describe());
-            int virtual = VirtualThreads.supported() ? FirstCaptureAtTheEdgeMain.VIRTUAL : 0;
+            int virtual = VirtualThreads.supported() && !edge.startsWith("bare-stack:")
+                    ? FirstCaptureAtTheEdgeMain.VIRTUAL : 0;
             assertEquals(Integer.toString(virtual), report.get("listed"), report::toString);
         }
         Dumps.assertEmptyDirectory(captures);

@@ -12,7 +12,8 @@ import java.util.regex.Pattern;
  * deep, and one capture. Reports {@code heap} (the Java heap in use once the threads are parked,
  * after collections: what the application itself holds), {@code answer} (the capture's length in
  * characters, one byte each in the heap: its text is Latin-1), {@code listed} (its entries of the
- * virtual shape) and {@code print} (whether it holds the JVM's print). Uses java.base only.
+ * virtual shape), {@code print} (whether it holds the JVM's print) and {@code omission} (the line
+ * saying which virtual threads are not listed, or {@code none}). Uses java.base only.
  *
  * <p>usage: VirtualThreadHeapMain OUT_DIR CAPTURE_DIR COUNT
  */
@@ -44,6 +45,9 @@ public final class VirtualThreadHeapMain {
         child.report("answer", answer.length());
         child.report("listed", VIRTUAL_HEADER.matcher(answer).results().count());
         child.report("print", answer.startsWith("20") || answer.contains("Full thread dump"));
+        int omission = answer.indexOf("\n" + VirtualThreadOmissionMain.OMISSION_PREFIX);
+        child.report("omission", omission < 0 ? "none"
+                : answer.substring(omission + 1, answer.indexOf('\n', omission + 1)));
         answer = null;
         child.writeReport();
         System.exit(0);  // the parked threads are left as they are

@@ -141,6 +141,11 @@ final class VirtualThreads implements AutoCloseable {
         return List.copyOf(started);
     }
 
+    /** The started threads, in the order they were started. */
+    List<Thread> threads() {
+        return List.copyOf(threads);
+    }
+
     private static Thread unstartedVirtual(String name, Runnable body) throws Exception {
         Class<?> builder = Class.forName("java.lang.Thread$Builder");
         Method name1 = builder.getMethod("name", String.class);
