@@ -530,6 +530,40 @@ INSTANTIATE_TEST_SUITE_P(Refusals, CaptureNameless,
                              return std::string(info.param.name);
                          });
 
+// The named way where the name cannot be removed at creation (a directory that lets files be
+// added but not removed, for the moment) and the console way ends early (no descriptor left for
+// its copy of the console): the file keeps its own copy of its name, the generated-name buffer
+// goes when the named way returns, and the name is removed through the copy when the capture
+// ends. Under AddressSanitizer a read of the freed buffer fails the test.
+TEST_F(Capture, NameLeftAtCreationIsRemovedThroughTheFilesOwnCopyWhenTheConsoleWayEndsEarly) {
+    static std::vector<std::string> s_unlinked;
+    static int s_unlinkCalls;
+    s_unlinked.clear();
+    s_unlinkCalls = 0;
+    g_captureIo.openNameless = [](const char*) {
+        errno = EOPNOTSUPP;
+        return -1;
+    };
+    g_captureIo.tmpnam = [](char*) -> char* { return const_cast<char*>("/tmp/fileN2"); };
+    g_captureIo.unlinkAt = [](int iDir, const char* pName) {
+        s_unlinked.emplace_back(pName);
+        if (++s_unlinkCalls == 1) {
+            errno = EACCES;  // refused at creation
+            return -1;
+        }
+        return ::unlinkat(iDir, pName, 0);
+    };
+    g_captureIo.dup = [](int) {
+        errno = EMFILE;
+        return -1;
+    };
+    EXPECT_EQ(kDupFailed, CaptureHere());
+    EXPECT_EQ(kDump, m_console) << "the stacks go to the console";
+    EXPECT_EQ((std::vector<std::string>{"fileN2", "fileN2"}), s_unlinked)
+        << "the name was not removed again, or through another text";
+    EXPECT_EQ(std::vector<std::string>{}, TempDir::EntriesOf(m_dir.path())) << "the capture file remained";
+}
+
 TEST_F(Capture, NamelessFileLeavesTheDirectoryEmptyWhileTheJvmPrints) {
     g_namelessDir = m_dir.path();
     g_entriesWhilePrinting = {"<not printed>"};
