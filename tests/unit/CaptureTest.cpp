@@ -576,6 +576,42 @@ TEST_F(Capture, NamelessFileLeavesTheDirectoryEmptyWhileTheJvmPrints) {
     EXPECT_EQ(std::vector<std::string>{}, g_entriesWhilePrinting);
 }
 
+// Where the JVM can make no string at all (not the dump, not the failure text), the capture
+// answers null with the JVM's OutOfMemoryError left pending, as a JNI native does; where memory
+// came back by the end, it answers the fallback text made then.
+FakeEnv* g_pOutOfMemoryEnv = nullptr;
+bool g_bMemoryBackDuringThePrint = false;
+void JNICALL PrintWhileOutOfMemory(JNIEnv* pEnv, jclass jc) {
+    if (g_bMemoryBackDuringThePrint) g_pOutOfMemoryEnv->failCalls = false;
+    StandInPrint(pEnv, jc);
+}
+
+TEST_F(Capture, NoStringAtAllLeavesTheJvmsErrorPending) {
+    g_pOutOfMemoryEnv = &m_env;
+    g_bMemoryBackDuringThePrint = false;
+    corvane::jvm::g_jvmExports = &PrintingJvm<&PrintWhileOutOfMemory>;
+    m_env.failCalls = true;   // every NewStringUTF throws OutOfMemoryError
+    m_env.failNewString = 1;  // and so does the dump's string
+    StdoutCapture console;
+    const jstring jstr = Java_com_veldmark_corvane_trace_NativeManager_nativeRequestStackDumpPath(
+        m_env.env(), nullptr, m_env.NewString(m_dir.path()));
+    console.Stop();
+    EXPECT_EQ(nullptr, jstr);
+    EXPECT_TRUE(m_env.exceptionPending) << "a bare null: nothing pending for the caller";
+    m_env.failCalls = false;
+    m_env.exceptionPending = false;  // the caller's to handle
+}
+
+TEST_F(Capture, MemoryBackByTheEndAnswersTheFallbackText) {
+    g_pOutOfMemoryEnv = &m_env;
+    g_bMemoryBackDuringThePrint = true;
+    corvane::jvm::g_jvmExports = &PrintingJvm<&PrintWhileOutOfMemory>;
+    m_env.failCalls = true;   // the fallback made before the capture cannot be made
+    m_env.failNewString = 1;  // nor the dump's string after it
+    EXPECT_EQ(kFallback, CaptureHere());
+    EXPECT_FALSE(m_env.exceptionPending);
+}
+
 TEST_F(Capture, WithoutAnyWayToPrintTheAnswerIsTheFallback) {
     corvane::jvm::g_jvmExports = m_savedExports;  // the real exports: no JVM in this process
     EXPECT_EQ(kFallback, CaptureHere());
