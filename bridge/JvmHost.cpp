@@ -111,7 +111,8 @@ jstring RunCommand(JNIEnv* pEnv, const char* pCommandLine, Run run) {
 //   version (a library of another JDK): then nothing is called;
 // - the native never uses its receiver (`dummy` in every release), so null is passed; it runs
 //   no Java and builds nothing: the print costs what the table's executor costs, plus opening
-//   the library (measured in the JVM tests' figures: see the README).
+//   and closing the library (80-100 us where the JVM had not loaded it, a few us where it had;
+//   the first capture on the MBean way builds the platform MBean server: 0.3-0.9 s).
 // Where the library, its JNI_OnLoad or the native is missing (a JDK image without
 // jdk.management, a static build), the capture goes on to the MBean way.
 jstring RunThroughJdkLibrary(JNIEnv* pEnv, const char* pCommandLine) {
