@@ -73,27 +73,78 @@ bool ReadVmRelease(JNIEnv* pEnv, VmRelease* pRelease) {
 
 // The management interface's diagnostic-command executor for this JVM (SelectExecutor), or
 // null. Looked up at each use (a few calls into the JVM, no Java): nothing is kept.
-ExecuteCommandFn FindExecutor(JNIEnv* pEnv) {
+ExecuteCommandFn FindExecutor(JNIEnv* pEnv, GetManagementFn getManagement) {
     const auto release = [](VmRelease* pRelease) {
         *pRelease = g_jvmRelease.release;
         return g_jvmRelease.bKnown;
     };
-    return SelectExecutor(pEnv, g_jvmExports().getManagement, release);
+    return SelectExecutor(pEnv, getManagement, release);
 }
 
-// Runs one diagnostic-command line through the JVM's management interface and answers its
-// output (a local reference), or null where the interface is not to be had or the command
-// failed. Leaves no Java exception pending.
-jstring RunDiagnosticCommand(JNIEnv* pEnv, const char* pCommandLine) {
-    const ExecuteCommandFn execute = FindExecutor(pEnv);
-    if (execute == nullptr) return nullptr;
+// Runs one diagnostic-command line through run(jstrCommand) and answers its output (a local
+// reference), or null where the command failed. Leaves no Java exception pending.
+template <typename Run>
+jstring RunCommand(JNIEnv* pEnv, const char* pCommandLine, Run run) {
     jni::ScopedLocalFrame frame(pEnv, 4);
     if (!frame.ok()) return nullptr;
     const jstring jstrCommand = jni::NewString(pEnv, pCommandLine);
     if (jstrCommand == nullptr) return nullptr;
-    const jstring jstrOutput = execute(pEnv, jstrCommand);
+    const jstring jstrOutput = run(jstrCommand);
     if (jni::ClearException(pEnv) || jstrOutput == nullptr) return nullptr;
     return static_cast<jstring>(frame.PopKeeping(jstrOutput));
+}
+
+// The same command through the JDK's own executor, for a JVM whose table no row knows: the
+// native of DiagnosticCommandImpl.executeDiagnosticCommand in the JDK's management library
+// beside the JVM (libmanagement_ext from JDK 9 on, JDK 8's libmanagement). That library was
+// compiled against its own JDK's jmm.h: its JNI_OnLoad asks JVM_GetManagement for its own
+// JMM_VERSION and keeps the table, and the native calls the table's executor by its own layout,
+// so the library lays out the table for us, whatever the release. Why this is sound, from the
+// JDK 8 to 25 sources and the binaries of 17 and 25:
+// - the library need not have been loaded by the JVM (it is, only once jdk.management's classes
+//   are set up, typically with the platform MBean server): it is opened here by its path,
+//   which loads it or takes one more reference to the JVM's copy, and closed after the call;
+// - its table pointer is set before every call, by calling its JNI_OnLoad here: that only
+//   stores the JavaVM, the table and its version in the library's globals (the same values
+//   whenever and however often it runs, so a load by the JVM at the same time writes the same)
+//   and answers a JNI version, or JNI_ERR with InternalError pending where its JVM refuses its
+//   version (a library of another JDK): then nothing is called;
+// - the native never uses its receiver (`dummy` in every release), so null is passed; it runs
+//   no Java and builds nothing: the print costs what the table's executor costs, plus opening
+//   and closing the library (80-100 us where the JVM had not loaded it, a few us where it had;
+//   the first capture on the MBean way builds the platform MBean server: 0.3-0.9 s).
+// Where the library, its JNI_OnLoad or the native is missing (a JDK image without
+// jdk.management, a static build), the capture goes on to the MBean way.
+jstring RunThroughJdkLibrary(JNIEnv* pEnv, const char* pCommandLine) {
+    JavaVM* pVm = nullptr;
+    if (pEnv->GetJavaVM(&pVm) != JNI_OK || pVm == nullptr) return nullptr;
+    const JdkManagementLibrary library = g_jdkLibrary.open();
+    if (library.pHandle == nullptr) return nullptr;
+    jstring jstrOutput = nullptr;
+    if (library.onLoad != nullptr && library.execute != nullptr) {
+        const jint jiBound = library.onLoad(pVm, nullptr);
+        if (!jni::ClearException(pEnv) && jiBound >= JNI_VERSION_1_2) {
+            jstrOutput = RunCommand(pEnv, pCommandLine, [&](jstring jstrCommand) {
+                return library.execute(pEnv, nullptr, jstrCommand);
+            });
+        }
+    }
+    g_jdkLibrary.close(library.pHandle);
+    return jstrOutput;
+}
+
+// Runs one diagnostic-command line through the JVM's management interface, by the executor
+// of a known row, else by the JDK's own executor, and answers its output (a local reference);
+// null where the JVM has no management interface or the command failed. Leaves no Java
+// exception pending.
+jstring RunDiagnosticCommand(JNIEnv* pEnv, const char* pCommandLine) {
+    const GetManagementFn getManagement = g_jvmExports().getManagement;
+    if (getManagement == nullptr) return nullptr;
+    if (const ExecuteCommandFn execute = FindExecutor(pEnv, getManagement)) {
+        return RunCommand(pEnv, pCommandLine,
+                          [&](jstring jstrCommand) { return execute(pEnv, jstrCommand); });
+    }
+    return RunThroughJdkLibrary(pEnv, pCommandLine);
 }
 
 }  // namespace
@@ -105,6 +156,8 @@ JvmExports LoadedJvmExports() {
 }
 
 JvmExports (*g_jvmExports)() = &LoadedJvmExports;
+
+JdkLibraryCalls g_jdkLibrary{&OpenJdkManagementLibrary, &CloseJdkManagementLibrary};
 
 jint ObtainProfilerInterface(JavaVM* pVm, JVMPI_Interface** ppInterface) {
     return pVm->GetEnv(reinterpret_cast<void**>(ppInterface), JVMPI_VERSION_1);

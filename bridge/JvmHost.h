@@ -17,9 +17,10 @@ jint ObtainProfilerInterface(JavaVM* pVm, JVMPI_Interface** ppInterface);
 // The JVM's thread print as a Java string (a local reference), formatted in memory by the
 // JVM while the application's console is left alone. Asked of, in this order: the JVM's
 // management interface ("Thread.print" through its diagnostic-command executor, where a row of
-// kManagementLayouts covers the versions the JVM answers and its release); the
-// DiagnosticCommand MBean (only where the first is not to be had and java.management is
-// present). Null where neither answers. Leaves no Java exception pending.
+// kManagementLayouts covers the versions the JVM answers and its release; where none does, through
+// the executor of the JDK's own management library, which knows its own JDK's table); the
+// DiagnosticCommand MBean (only where neither is to be had and java.management is present).
+// Null where none answers. Leaves no Java exception pending.
 jstring ThreadPrint(JNIEnv* pEnv);
 
 // Reads the JVM's release (its java.vm.version) once, at load (JNI_OnLoad), where Java code

@@ -106,6 +106,17 @@ CaptureAnswer CaptureWithFile(JNIEnv* pEnv, jstring jstrReturn, CaptureFile& fil
     return CaptureAnswer{jstrReturn, false};
 }
 
+jstring AnswerOrPendingError(JNIEnv* pEnv, jstring jstrAnswer) {
+    if (jstrAnswer != nullptr) return jstrAnswer;
+    // Made without the helper that clears: where the JVM cannot make it, its error stays.
+    const jstring jstrFallback = pEnv->NewStringUTF(kFallback);
+    if (jstrFallback != nullptr || pEnv->ExceptionCheck()) return jstrFallback;
+    // A JVM that answered null and threw nothing: the error is raised here.
+    const jclass jcError = pEnv->FindClass("java/lang/OutOfMemoryError");
+    if (jcError != nullptr) pEnv->ThrowNew(jcError, "no memory for the thread dump's text");
+    return nullptr;
+}
+
 jstring FinishCapture(JNIEnv* pEnv, const CaptureAnswer& answer) {
     if (!answer.bStacksToConsole) return answer.jstrText;
     const int iConsoleFd = ConsoleSwitch::ConsoleDescriptor();

@@ -54,6 +54,12 @@ CaptureAnswer CaptureInDirectory(JNIEnv* pEnv, jstring jstrReturn, jstring jstrP
 // The answer of a failure that occurred once a capture file was attempted.
 CaptureAnswer FailToConsole(JNIEnv* pEnv, const char* pText);
 
+// What a capture native returns for jstrAnswer: the answer, or where no string was made (the
+// JVM is out of memory), the fallback text made once more; where not even that can be made,
+// null with the JVM's OutOfMemoryError left pending for the caller, as a JNI native that cannot
+// make its result does (never a bare null the caller could take for a missing feature).
+jstring AnswerOrPendingError(JNIEnv* pEnv, jstring jstrAnswer);
+
 // Outside the capture lock: prints the stacks to the console where the answer asks for it
 // (and the console is open for writing), and answers the text.
 jstring FinishCapture(JNIEnv* pEnv, const CaptureAnswer& answer);

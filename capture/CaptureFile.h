@@ -45,8 +45,9 @@ public:
     // the named way is to be taken.
     bool CreateNameless(const char* pDir);
     static bool NamelessRefused(int iErrno);
-    // Creates the file at pPath, which the caller keeps until Remove. False when it cannot be
-    // created (errno EEXIST: the name is taken, by a file or a planted link). POSIX systems.
+    // Creates the file at pPath (the path is copied: the caller's text may go at once). False
+    // when it cannot be created (errno EEXIST: the name is taken, by a file or a planted link;
+    // ENOMEM: no room for the copy). POSIX systems.
     bool Create(const char* pPath);
     // Windows: the same with pPath in UTF-16, as the caller's directory was given; the file is
     // not known by a narrow path (Path() is null).
@@ -69,6 +70,9 @@ public:
     void Remove();
 
 private:
+    // The path the file was created at, the file's own copy, kept while a name whose removal
+    // failed at creation may still be removed (POSIX); m_pPath and m_pName point into it.
+    std::unique_ptr<char[]> m_pOwnedPath;
     const char* m_pPath = nullptr;
     const char* m_pName = nullptr;  // a name whose removal failed at creation (POSIX)
     int m_iDir = -1;                // its directory, held open until it is removed (POSIX)

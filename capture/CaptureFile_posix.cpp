@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "capture/Capture.h"
 #include "capture/CaptureFile.h"
@@ -57,6 +58,16 @@ bool CaptureFile::NamelessRefused(int iErrno) {
 
 bool CaptureFile::Create(const char* pPath) {
     Remove();
+    // The file's own copy of its path, made before the file is: a name whose removal fails now
+    // is removed through it later, whatever becomes of the caller's text meanwhile.
+    const std::size_t uPathBytes = std::strlen(pPath) + 1;
+    std::unique_ptr<char[]> pOwnedPath(new (std::nothrow) char[uPathBytes]);
+    if (pOwnedPath == nullptr) {
+        errno = ENOMEM;
+        return false;
+    }
+    std::memcpy(pOwnedPath.get(), pPath, uPathBytes);
+    pPath = pOwnedPath.get();
     const char* pSlash = std::strrchr(pPath, '/');
     const char* pName = pSlash == nullptr ? pPath : pSlash + 1;
     const int iDir = OpenDirectoryOf(pPath, pName);
@@ -72,6 +83,7 @@ bool CaptureFile::Create(const char* pPath) {
     }
     // The name could not be removed now: it is tried again when the capture ends.
     m_iDir = iDir;
+    m_pOwnedPath = std::move(pOwnedPath);
     m_pName = pName;
     m_pPath = pPath;
     return true;
@@ -111,6 +123,7 @@ void CaptureFile::Remove() {
     }
     m_iFd = m_iReadFd = m_iDir = -1;
     m_pName = m_pPath = nullptr;
+    m_pOwnedPath.reset();
 }
 
 }  // namespace corvane::capture

@@ -33,7 +33,7 @@ CaptureAnswer CaptureAtGeneratedName(JNIEnv* pEnv, jstring jstrReturn) {
 extern "C" JNIEXPORT jstring JNICALL
 Java_com_veldmark_corvane_trace_NativeManager_nativeRequestStackDump(JNIEnv* pEnv, jclass /*clazz*/) {
     jstring jstrReturn = corvane::jni::NewString(pEnv, kFallback);
-    if (CaptureScope::Active()) return jstrReturn;
+    if (CaptureScope::Active()) return AnswerOrPendingError(pEnv, jstrReturn);
     const CaptureScope scope;
-    return FinishCapture(pEnv, CaptureAtGeneratedName(pEnv, jstrReturn));
+    return AnswerOrPendingError(pEnv, FinishCapture(pEnv, CaptureAtGeneratedName(pEnv, jstrReturn)));
 }

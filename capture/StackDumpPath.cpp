@@ -11,8 +11,9 @@ using namespace corvane::capture;
 extern "C" JNIEXPORT jstring JNICALL Java_com_veldmark_corvane_trace_NativeManager_nativeRequestStackDumpPath(
     JNIEnv* pEnv, jclass /*clazz*/, jstring jstrPath) {
     jstring jstrReturn = corvane::jni::NewString(pEnv, kFallback);
-    if (CaptureScope::Active()) return jstrReturn;
+    if (CaptureScope::Active()) return AnswerOrPendingError(pEnv, jstrReturn);
     const CaptureScope scope;
-    if (jstrPath == nullptr) return corvane::jni::NewString(pEnv, kTempPathUndefined);
-    return FinishCapture(pEnv, CaptureInDirectory(pEnv, jstrReturn, jstrPath));
+    if (jstrPath == nullptr)
+        return AnswerOrPendingError(pEnv, corvane::jni::NewString(pEnv, kTempPathUndefined));
+    return AnswerOrPendingError(pEnv, FinishCapture(pEnv, CaptureInDirectory(pEnv, jstrReturn, jstrPath)));
 }

@@ -6,6 +6,7 @@
 include(${CMAKE_CURRENT_LIST_DIR}/virtual_sources.cmake)
 set(CORVANE_POSIX_SOURCES
   bridge/Corvane_posix.cpp
+  bridge/JdkLibrary_posix.cpp
   bridge/JvmHost.cpp
   bridge/JvmHost_posix.cpp
   bridge/PosixSeam_posix.cpp

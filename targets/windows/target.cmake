@@ -8,6 +8,7 @@ include(${CMAKE_SOURCE_DIR}/targets/virtual_sources.cmake)
 set(CORVANE_SOURCES
   bridge/Corvane_windows.cpp
   bridge/GcSwitch.cpp
+  bridge/JdkLibrary_windows.cpp
   bridge/JvmHost.cpp
   bridge/JvmHost_windows.cpp
   bridge/JvmRuntime_windows.cpp

@@ -1,10 +1,13 @@
 // A stand-in for the JVM's exports, installed for the length of a scope:
 // - a management table of a chosen layout, whose diagnostic-command executor answers a set
 //   text to "Thread.print" (or null, or throws), and records the commands it was given;
-// - JVM_DumpAllStacks, which writes a set text to a set descriptor (the JVM's console).
-// By default there is no management table and the print of all stacks is there.
+// - JVM_DumpAllStacks, which writes a set text to a set descriptor (the JVM's console);
+// - the JDK's own management library (OfferJdkLibrary), whose JNI_OnLoad binds (or refuses)
+//   and whose executor answers "Thread.print" as the table's does, recording its commands apart.
+// By default there is no management table, no JDK library, and the print of all stacks is there.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
@@ -20,10 +23,14 @@ class StandInJvm {
 public:
     enum class Executor { kText, kNull, kThrow };
 
-    explicit StandInJvm(FakeEnv* pEnv) : m_saved(jvm::g_jvmExports), m_savedRelease(jvm::g_jvmRelease) {
+    enum class Library { kAbsent, kBinds, kRefuses };
+
+    explicit StandInJvm(FakeEnv* pEnv)
+        : m_saved(jvm::g_jvmExports), m_savedRelease(jvm::g_jvmRelease), m_savedLibrary(jvm::g_jdkLibrary) {
         s_pEnv = pEnv;
         s_jiAnswered = 0;
         s_bDump = true;
+        s_bManagement = true;
         s_dumpText.clear();
         s_iDumpFd = 1;
         s_iDumps = 0;
@@ -33,11 +40,16 @@ public:
         s_onPrint = nullptr;
         s_onDump = nullptr;
         s_iTrapCalls = 0;
+        s_library = Library::kAbsent;
+        s_libraryCommands.clear();
+        s_iLibraryOpens = s_iLibraryCloses = s_iLibraryBinds = 0;
         jvm::g_jvmExports = &Exports;
+        jvm::g_jdkLibrary = jvm::JdkLibraryCalls{&OpenLibrary, &CloseLibrary};
     }
     ~StandInJvm() {
         jvm::g_jvmExports = m_saved;
         jvm::g_jvmRelease = m_savedRelease;
+        jvm::g_jdkLibrary = m_savedLibrary;
     }
     StandInJvm(const StandInJvm&) = delete;
     StandInJvm& operator=(const StandInJvm&) = delete;
@@ -69,6 +81,11 @@ public:
         return sRelease;
     }
     static void WithoutDumpAllStacks() { s_bDump = false; }
+    // A JVM that exports no JVM_GetManagement at all.
+    static void WithoutManagement() { s_bManagement = false; }
+    // The JDK's management library beside the JVM: absent, or opened with a JNI_OnLoad that binds
+    // its table or refuses (JNI_ERR, InternalError pending).
+    static void OfferJdkLibrary(Library library) { s_library = library; }
 
     static inline FakeEnv* s_pEnv = nullptr;
     static inline std::string s_printText;   // the executor's answer to "Thread.print"
@@ -80,10 +97,15 @@ public:
     static inline int s_iDumps = 0;
     static inline void (*s_onDump)() = nullptr;  // runs inside JVM_DumpAllStacks
     static inline int s_iTrapCalls = 0;  // calls of table entries other than the version and executor
+    static inline Library s_library = Library::kAbsent;
+    static inline std::vector<std::string> s_libraryCommands;  // every command the library's executor got
+    static inline int s_iLibraryOpens = 0;
+    static inline int s_iLibraryCloses = 0;
+    static inline int s_iLibraryBinds = 0;  // its JNI_OnLoad calls
 
 private:
     static jvm::JvmExports Exports() {
-        return jvm::JvmExports{&GetManagement, s_bDump ? &DumpAllStacks : nullptr};
+        return jvm::JvmExports{s_bManagement ? &GetManagement : nullptr, s_bDump ? &DumpAllStacks : nullptr};
     }
     static void* JNICALL GetManagement(jint jiVersion) {
         return s_jiAnswered != 0 && jiVersion == s_jiAnswered ? static_cast<void*>(s_table) : nullptr;
@@ -101,6 +123,28 @@ private:
         }
         return s_executor == Executor::kText ? pEnv->NewStringUTF(s_printText.c_str()) : nullptr;
     }
+    static jvm::JdkManagementLibrary OpenLibrary() {
+        if (s_library == Library::kAbsent) return {};
+        ++s_iLibraryOpens;
+        return jvm::JdkManagementLibrary{&s_library, &LibraryOnLoad, &LibraryExecute};
+    }
+    static void CloseLibrary(void* pHandle) { s_iLibraryCloses += pHandle == &s_library; }
+    static jint JNICALL LibraryOnLoad(JavaVM*, void*) {
+        ++s_iLibraryBinds;
+        if (s_library == Library::kBinds) return JNI_VERSION_1_8;
+        s_pEnv->Raise();  // InternalError: the JVM refuses the library's version
+        return JNI_ERR;
+    }
+    static jstring JNICALL LibraryExecute(JNIEnv* pEnv, jobject joReceiver, jstring jstrCommand) {
+        EXPECT_EQ(nullptr, joReceiver);
+        if (s_iLibraryBinds == 0) ADD_FAILURE() << "the library's executor ran before its JNI_OnLoad";
+        s_libraryCommands.push_back(s_pEnv->TextOf(jstrCommand));
+        if (s_executor == Executor::kThrow) {
+            s_pEnv->Raise();
+            return nullptr;
+        }
+        return s_executor == Executor::kText ? pEnv->NewStringUTF(s_printText.c_str()) : nullptr;
+    }
     static void JNICALL DumpAllStacks(JNIEnv*, jclass) {
         ++s_iDumps;
         if (s_onDump != nullptr) s_onDump();
@@ -109,9 +153,11 @@ private:
 
     jvm::JvmExports (*m_saved)();
     jvm::JvmRelease m_savedRelease;
+    jvm::JdkLibraryCalls m_savedLibrary;
     static inline jint s_jiAnswered = 0;
     static inline jint s_jiReported = 0;
     static inline bool s_bDump = true;
+    static inline bool s_bManagement = true;
     static inline void* s_table[48] = {};
 };
 

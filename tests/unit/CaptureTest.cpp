@@ -530,6 +530,40 @@ INSTANTIATE_TEST_SUITE_P(Refusals, CaptureNameless,
                              return std::string(info.param.name);
                          });
 
+// The named way where the name cannot be removed at creation (a directory that lets files be
+// added but not removed, for the moment) and the console way ends early (no descriptor left for
+// its copy of the console): the file keeps its own copy of its name, the generated-name buffer
+// goes when the named way returns, and the name is removed through the copy when the capture
+// ends. Under AddressSanitizer a read of the freed buffer fails the test.
+TEST_F(Capture, NameLeftAtCreationIsRemovedThroughTheFilesOwnCopyWhenTheConsoleWayEndsEarly) {
+    static std::vector<std::string> s_unlinked;
+    static int s_unlinkCalls;
+    s_unlinked.clear();
+    s_unlinkCalls = 0;
+    g_captureIo.openNameless = [](const char*) {
+        errno = EOPNOTSUPP;
+        return -1;
+    };
+    g_captureIo.tmpnam = [](char*) -> char* { return const_cast<char*>("/tmp/fileN2"); };
+    g_captureIo.unlinkAt = [](int iDir, const char* pName) {
+        s_unlinked.emplace_back(pName);
+        if (++s_unlinkCalls == 1) {
+            errno = EACCES;  // refused at creation
+            return -1;
+        }
+        return ::unlinkat(iDir, pName, 0);
+    };
+    g_captureIo.dup = [](int) {
+        errno = EMFILE;
+        return -1;
+    };
+    EXPECT_EQ(kDupFailed, CaptureHere());
+    EXPECT_EQ(kDump, m_console) << "the stacks go to the console";
+    EXPECT_EQ((std::vector<std::string>{"fileN2", "fileN2"}), s_unlinked)
+        << "the name was not removed again, or through another text";
+    EXPECT_EQ(std::vector<std::string>{}, TempDir::EntriesOf(m_dir.path())) << "the capture file remained";
+}
+
 TEST_F(Capture, NamelessFileLeavesTheDirectoryEmptyWhileTheJvmPrints) {
     g_namelessDir = m_dir.path();
     g_entriesWhilePrinting = {"<not printed>"};
@@ -540,6 +574,42 @@ TEST_F(Capture, NamelessFileLeavesTheDirectoryEmptyWhileTheJvmPrints) {
     };
     EXPECT_EQ(kDump, CaptureHere());
     EXPECT_EQ(std::vector<std::string>{}, g_entriesWhilePrinting);
+}
+
+// Where the JVM can make no string at all (not the dump, not the failure text), the capture
+// answers null with the JVM's OutOfMemoryError left pending, as a JNI native does; where memory
+// came back by the end, it answers the fallback text made then.
+FakeEnv* g_pOutOfMemoryEnv = nullptr;
+bool g_bMemoryBackDuringThePrint = false;
+void JNICALL PrintWhileOutOfMemory(JNIEnv* pEnv, jclass jc) {
+    if (g_bMemoryBackDuringThePrint) g_pOutOfMemoryEnv->failCalls = false;
+    StandInPrint(pEnv, jc);
+}
+
+TEST_F(Capture, NoStringAtAllLeavesTheJvmsErrorPending) {
+    g_pOutOfMemoryEnv = &m_env;
+    g_bMemoryBackDuringThePrint = false;
+    corvane::jvm::g_jvmExports = &PrintingJvm<&PrintWhileOutOfMemory>;
+    m_env.failCalls = true;   // every NewStringUTF throws OutOfMemoryError
+    m_env.failNewString = 1;  // and so does the dump's string
+    StdoutCapture console;
+    const jstring jstr = Java_com_veldmark_corvane_trace_NativeManager_nativeRequestStackDumpPath(
+        m_env.env(), nullptr, m_env.NewString(m_dir.path()));
+    console.Stop();
+    EXPECT_EQ(nullptr, jstr);
+    EXPECT_TRUE(m_env.exceptionPending) << "a bare null: nothing pending for the caller";
+    m_env.failCalls = false;
+    m_env.exceptionPending = false;  // the caller's to handle
+}
+
+TEST_F(Capture, MemoryBackByTheEndAnswersTheFallbackText) {
+    g_pOutOfMemoryEnv = &m_env;
+    g_bMemoryBackDuringThePrint = true;
+    corvane::jvm::g_jvmExports = &PrintingJvm<&PrintWhileOutOfMemory>;
+    m_env.failCalls = true;   // the fallback made before the capture cannot be made
+    m_env.failNewString = 1;  // nor the dump's string after it
+    EXPECT_EQ(kFallback, CaptureHere());
+    EXPECT_FALSE(m_env.exceptionPending);
 }
 
 TEST_F(Capture, WithoutAnyWayToPrintTheAnswerIsTheFallback) {
@@ -631,64 +701,148 @@ protected:
     std::unique_ptr<StandInJvm> m_jvm;
 };
 
+// Which executor a capture calls for a table and release: the table's, at a known row's entry,
+// or the JDK's own (its management library's), where no row knows them.
+enum class Way { kTable, kJdkLibrary };
+
 struct ManagementCase {
     const char* name;
     jint answered;          // the version JVM_GetManagement answers
     jint reported;          // what the table's version entry says
     int entry;              // where the executor sits
     const char* vmVersion;  // the JVM's java.vm.version ("": unreadable)
-    bool fromManagement;    // else the capture goes on to the console print
+    Way way;
 };
 void PrintTo(const ManagementCase& c, std::ostream* os) { *os << c.name; }
 class ManagementTable : public CaptureFromManagement, public ::testing::WithParamInterface<ManagementCase> {};
 
-// One row per release as the JDK's sources lay its table out: the capture calls the executor
-// only where version asked, version reported and release agree with a known row, and never
-// calls any other entry than the version's and the executor's (the rest are traps: 37 of a
-// 13.0.6 table, 39 of a JDK 9 table, 38 of an 11.0.8 one).
+// One row per release and build as the JDK's sources lay its table out: the capture calls the
+// table's executor only where version asked, version reported and release (with its build where
+// the table changed within an update) agree with a known row, and never calls any other entry
+// than the version's and the executor's (the rest are traps: 37 of a 13.0.6+2 table, 39 of a JDK
+// 9 table, 38 of an 11.0.9+6 one). Where no row agrees, nothing in the table is called but its
+// version entry: the print comes from the JDK's own executor, which knows its own table.
 TEST_P(ManagementTable, OnlyTheKnownExecutorOfEachReleaseIsCalled) {
     const ManagementCase& c = GetParam();
     StandInJvm::OfferManagement(c.answered, c.reported, c.entry, c.vmVersion);
-    EXPECT_EQ(c.fromManagement ? kDump : kConsolePrint, CaptureHere());
-    EXPECT_EQ(c.fromManagement ? 0 : 1, StandInJvm::s_iDumps);
+    StandInJvm::OfferJdkLibrary(StandInJvm::Library::kBinds);
+    EXPECT_EQ(kDump, CaptureHere());
+    EXPECT_EQ(0, StandInJvm::s_iDumps);
     EXPECT_EQ(0, StandInJvm::s_iTrapCalls) << "an entry that is not the executor was called";
-    EXPECT_EQ(c.fromManagement, !StandInJvm::s_commands.empty());
-    if (c.fromManagement) {
-        EXPECT_EQ("Thread.print", StandInJvm::s_commands.front());
+    const std::vector<std::string> print{"Thread.print"};
+    if (c.way == Way::kTable) {
+        EXPECT_EQ(print, StandInJvm::s_commands);
+        EXPECT_EQ(0, StandInJvm::s_iLibraryOpens) << "the JDK's library was opened for a known table";
+    } else {
+        EXPECT_EQ(std::vector<std::string>{}, StandInJvm::s_commands) << "the table's executor was called";
+        EXPECT_EQ(print, StandInJvm::s_libraryCommands);
+        EXPECT_EQ(1, StandInJvm::s_iLibraryOpens);
+        EXPECT_EQ(1, StandInJvm::s_iLibraryCloses);
     }
     EXPECT_EQ("", m_console);
 }
 
+constexpr Way kTable = Way::kTable;
+constexpr Way kJdk = Way::kJdkLibrary;
+
 INSTANTIATE_TEST_SUITE_P(
     Releases, ManagementTable,
     ::testing::Values(
-        ManagementCase{"jdk8", 0x20010000, 0x20010203, 39, "25.372-b07", true},
-        ManagementCase{"jdk9", 0x20010000, 0x20010203, 37, "9.0.4+11", true},
-        ManagementCase{"jdk10", 0x20020000, 0x20020000, 37, "10.0.2+13", true},
-        ManagementCase{"jdk11_0_8", 0x20020000, 0x20020000, 37, "11.0.8+10", true},
-        ManagementCase{"jdk11_0_9", 0x20030000, 0x20030000, 38, "11.0.9+11-LTS", true},
-        ManagementCase{"jdk11_0_9_1", 0x20030000, 0x20030000, 38, "11.0.9.1+1", true},
-        ManagementCase{"jdk12", 0x20020000, 0x20020000, 37, "12.0.2+10", true},
-        ManagementCase{"jdk13_0_5", 0x20020000, 0x20020000, 37, "13.0.5+3", true},
-        ManagementCase{"jdk13_0_6", 0x20020000, 0x20020000, 38, "13.0.6+5", true},
-        ManagementCase{"jdk13_0_14", 0x20020000, 0x20020000, 38, "13.0.14+5", true},
-        ManagementCase{"jdk14", 0x20030000, 0x20030000, 38, "14.0.2+12", true},
-        ManagementCase{"jdk17", 0x20030000, 0x20030000, 38, "17.0.15+6-Debian-1deb12u1", true},
-        ManagementCase{"jdk20", 0x20030000, 0x20030000, 38, "20.0.2+9", true},
-        ManagementCase{"jdk21", 0x20040000, 0x20040000, 39, "21.0.5+11-LTS", true},
-        ManagementCase{"jdk25", 0x20040000, 0x20040000, 39, "25.0.3+9-LTS", true},
-        ManagementCase{"jdk26_ea", 0x20040000, 0x20040000, 39, "26-ea+20", true},
-        // Combinations no row knows go on to the next way.
-        ManagementCase{"jdk8_asked_as_reported", 0x20010203, 0x20010203, 39, "25.372-b07", false},
-        ManagementCase{"jdk7", 0x20010000, 0x20010202, 39, "24.80-b11", false},
-        ManagementCase{"version_1_with_release_17", 0x20010000, 0x20010203, 37, "17.0.15+6", false},
-        ManagementCase{"version_3_with_release_13", 0x20030000, 0x20030000, 38, "13.0.6+5", false},
-        ManagementCase{"version_4_with_release_20", 0x20040000, 0x20040000, 39, "20.0.2+9", false},
-        ManagementCase{"unknown_version", 0x20050000, 0x20050000, 40, "27+1", false},
-        ManagementCase{"version_not_confirmed", 0x20030000, 0x20020000, 38, "17.0.15+6", false},
-        ManagementCase{"release_unreadable", 0x20030000, 0x20030000, 38, "", false},
-        ManagementCase{"release_not_a_number", 0x20030000, 0x20030000, 38, "internal", false}),
+        ManagementCase{"jdk8", 0x20010000, 0x20010203, 39, "25.372-b07", kTable},
+        ManagementCase{"jdk9", 0x20010000, 0x20010203, 37, "9.0.4+11", kTable},
+        ManagementCase{"jdk10", 0x20020000, 0x20020000, 37, "10.0.2+13", kTable},
+        ManagementCase{"jdk11_0_8", 0x20020000, 0x20020000, 37, "11.0.8+10", kTable},
+        // 11.0.9's builds: +0 before the backport, +1 to +5 the inserted entry and version 3,
+        // +6 to +8 the entry moved into a reserved slot, version 3; +9 on version 2 again.
+        ManagementCase{"jdk11_0_9_b0", 0x20020000, 0x20020000, 37, "11.0.9-ea+0", kTable},
+        ManagementCase{"jdk11_0_9_b1", 0x20030000, 0x20030000, 38, "11.0.9-ea+1", kTable},
+        ManagementCase{"jdk11_0_9_b5", 0x20030000, 0x20030000, 38, "11.0.9-ea+5", kTable},
+        ManagementCase{"jdk11_0_9_b6", 0x20030000, 0x20030000, 37, "11.0.9-ea+6", kTable},
+        ManagementCase{"jdk11_0_9_b8", 0x20030000, 0x20030000, 37, "11.0.9-ea+8", kTable},
+        ManagementCase{"jdk11_0_9_b9", 0x20020000, 0x20020000, 37, "11.0.9+9", kTable},
+        ManagementCase{"jdk11_0_9_ga", 0x20020000, 0x20020000, 37, "11.0.9+11-LTS", kTable},
+        ManagementCase{"jdk11_0_9_1", 0x20020000, 0x20020000, 37, "11.0.9.1+1", kTable},
+        ManagementCase{"jdk11_0_10_b0", 0x20030000, 0x20030000, 37, "11.0.10-ea+0", kTable},
+        ManagementCase{"jdk11_0_10_b1", 0x20020000, 0x20020000, 37, "11.0.10-ea+1", kTable},
+        ManagementCase{"jdk11_0_29", 0x20020000, 0x20020000, 37, "11.0.29+7-LTS", kTable},
+        ManagementCase{"jdk12", 0x20020000, 0x20020000, 37, "12.0.2+10", kTable},
+        ManagementCase{"jdk13_0_5", 0x20020000, 0x20020000, 37, "13.0.5+3", kTable},
+        // 13.0.6's builds: +0 and +1 JDK 10's table, +2 on the inserted entry, version 2 always.
+        ManagementCase{"jdk13_0_6_b1", 0x20020000, 0x20020000, 37, "13.0.6-ea+1", kTable},
+        ManagementCase{"jdk13_0_6_b2", 0x20020000, 0x20020000, 38, "13.0.6-ea+2", kTable},
+        ManagementCase{"jdk13_0_6_ga", 0x20020000, 0x20020000, 38, "13.0.6+5", kTable},
+        ManagementCase{"jdk13_0_6_1", 0x20020000, 0x20020000, 38, "13.0.6.1+1", kTable},
+        ManagementCase{"jdk13_0_14", 0x20020000, 0x20020000, 38, "13.0.14+5", kTable},
+        ManagementCase{"jdk14", 0x20030000, 0x20030000, 38, "14.0.2+12", kTable},
+        ManagementCase{"jdk17", 0x20030000, 0x20030000, 38, "17.0.15+6-Debian-1deb12u1", kTable},
+        ManagementCase{"jdk20", 0x20030000, 0x20030000, 38, "20.0.2+9", kTable},
+        ManagementCase{"jdk21", 0x20040000, 0x20040000, 39, "21.0.5+11-LTS", kTable},
+        ManagementCase{"jdk25", 0x20040000, 0x20040000, 39, "25.0.3+9-LTS", kTable},
+        ManagementCase{"jdk26", 0x20050000, 0x20050000, 39, "26.0.1+8", kTable},
+        ManagementCase{"jdk27", 0x20050000, 0x20050000, 39, "27+36", kTable},
+        // Releases and builds no row knows: the JDK's own executor.
+        ManagementCase{"jdk28_ea", 0x20050000, 0x20050000, 39, "28-ea+5", kJdk},
+        ManagementCase{"jdk28_version_6", 0x20060000, 0x20060000, 40, "28+20", kJdk},
+        ManagementCase{"jdk26_ea_version_4", 0x20040000, 0x20040000, 39, "26-ea+20", kJdk},
+        ManagementCase{"jdk11_0_9_without_build", 0x20030000, 0x20030000, 38, "11.0.9-internal", kJdk},
+        ManagementCase{"jdk11_0_9_b9_version_3", 0x20030000, 0x20030000, 37, "11.0.9+9", kJdk},
+        ManagementCase{"jdk11_0_10_b1_version_3", 0x20030000, 0x20030000, 37, "11.0.10+1", kJdk},
+        ManagementCase{"jdk13_0_6_without_build", 0x20020000, 0x20020000, 38, "13.0.6-internal", kJdk},
+        ManagementCase{"jdk8_asked_as_reported", 0x20010203, 0x20010203, 39, "25.372-b07", kJdk},
+        ManagementCase{"jdk7", 0x20010000, 0x20010202, 39, "24.80-b11", kJdk},
+        ManagementCase{"version_1_with_release_17", 0x20010000, 0x20010203, 37, "17.0.15+6", kJdk},
+        ManagementCase{"version_3_with_release_13", 0x20030000, 0x20030000, 38, "13.0.6+5", kJdk},
+        ManagementCase{"version_4_with_release_20", 0x20040000, 0x20040000, 39, "20.0.2+9", kJdk},
+        ManagementCase{"version_5_with_release_25", 0x20050000, 0x20050000, 39, "25.0.3+9", kJdk},
+        ManagementCase{"version_not_confirmed", 0x20030000, 0x20020000, 38, "17.0.15+6", kJdk},
+        ManagementCase{"release_unreadable", 0x20030000, 0x20030000, 38, "", kJdk},
+        ManagementCase{"release_not_a_number", 0x20030000, 0x20030000, 38, "internal", kJdk}),
     [](const ::testing::TestParamInfo<ManagementCase>& info) { return std::string(info.param.name); });
+
+// The JDK's own executor is taken only for a JVM with the management interface, only once its
+// library's JNI_OnLoad has bound the table, and never leaves the library open or an exception
+// pending; where it does not answer, the capture goes on as before (here: the console print).
+struct JdkLibraryCase {
+    const char* name;
+    StandInJvm::Library library;
+    StandInJvm::Executor executor;
+    bool management;  // the JVM offers JVM_GetManagement
+    int opens;
+    int executed;
+};
+void PrintTo(const JdkLibraryCase& c, std::ostream* os) { *os << c.name; }
+class JdkLibraryFailure : public CaptureFromManagement,
+                          public ::testing::WithParamInterface<JdkLibraryCase> {};
+
+TEST_P(JdkLibraryFailure, SendsTheCaptureOnAndClosesTheLibrary) {
+    const JdkLibraryCase& c = GetParam();
+    StandInJvm::OfferManagement(0x20060000, 0x20060000, 40, "28+20");
+    if (!c.management) StandInJvm::WithoutManagement();
+    StandInJvm::OfferJdkLibrary(c.library);
+    StandInJvm::s_executor = c.executor;
+    EXPECT_EQ(kConsolePrint, CaptureHere());
+    EXPECT_EQ(1, StandInJvm::s_iDumps);
+    EXPECT_EQ(c.opens, StandInJvm::s_iLibraryOpens);
+    EXPECT_EQ(StandInJvm::s_iLibraryOpens, StandInJvm::s_iLibraryCloses);
+    EXPECT_EQ(c.executed, static_cast<int>(StandInJvm::s_libraryCommands.size()));
+    EXPECT_EQ(0, StandInJvm::s_iTrapCalls);
+    EXPECT_TRUE(StandInJvm::s_commands.empty());
+    EXPECT_FALSE(m_env.exceptionPending);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, JdkLibraryFailure,
+    ::testing::Values(JdkLibraryCase{"absent", StandInJvm::Library::kAbsent, StandInJvm::Executor::kText,
+                                     true, 0, 0},
+                      JdkLibraryCase{"refuses_the_version", StandInJvm::Library::kRefuses,
+                                     StandInJvm::Executor::kText, true, 1, 0},
+                      JdkLibraryCase{"executor_throws", StandInJvm::Library::kBinds,
+                                     StandInJvm::Executor::kThrow, true, 1, 1},
+                      JdkLibraryCase{"executor_answers_null", StandInJvm::Library::kBinds,
+                                     StandInJvm::Executor::kNull, true, 1, 1},
+                      JdkLibraryCase{"jvm_without_management", StandInJvm::Library::kBinds,
+                                     StandInJvm::Executor::kText, false, 0, 0}),
+    [](const ::testing::TestParamInfo<JdkLibraryCase>& info) { return std::string(info.param.name); });
 
 struct ExecutorCase {
     const char* name;
