@@ -15,10 +15,10 @@
 #include "bridge/Corvane.h"
 #include "bridge/JniUtil.h"
 #include "bridge/JvmHost.h"
-#include "capture/CaptureIo.h"
 #include "capture/CaptureTexts.h"
-#include "capture/ConsoleSwitch.h"
-#include "capture/ConsoleText.h"
+#include "capture/console/ConsoleSwitch.h"
+#include "capture/console/ConsoleText.h"
+#include "capture/file/CaptureIo.h"
 #include "capture/virtual/WithVirtualThreads.h"
 
 namespace corvane::capture {

@@ -5,7 +5,7 @@
 
 #include <mutex>
 
-#include "capture/CaptureFile.h"
+#include "capture/file/CaptureFile.h"
 
 namespace corvane::capture {
 

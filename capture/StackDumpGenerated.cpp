@@ -6,10 +6,10 @@
 
 #include "bridge/Corvane.h"
 #include "bridge/JniUtil.h"
-#include "capture/CaptureIo.h"
 #include "capture/Capture.h"
-#include "capture/CaptureFile.h"
 #include "capture/CaptureTexts.h"
+#include "capture/file/CaptureFile.h"
+#include "capture/file/CaptureIo.h"
 
 namespace {
 

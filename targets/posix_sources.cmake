@@ -12,11 +12,11 @@ set(CORVANE_POSIX_SOURCES
   bridge/PosixSeam_posix.cpp
   bridge/SharedEntries.cpp
   capture/Capture.cpp
-  capture/CaptureFile_posix.cpp
-  capture/CaptureInDirectory_posix.cpp
-  capture/CaptureIo_posix.cpp
-  capture/ConsoleText.cpp
-  capture/Flush_posix.cpp
+  capture/file/CaptureFile_posix.cpp
+  capture/file/CaptureInDirectory_posix.cpp
+  capture/file/CaptureIo_posix.cpp
+  capture/console/ConsoleText.cpp
+  capture/console/Flush_posix.cpp
   capture/ModifiedUtf8.cpp
   capture/StackDumpPath.cpp
   capture/virtual/AttachedThread_posix.cpp

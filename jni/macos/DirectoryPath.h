@@ -1,6 +1,6 @@
 // The path a directory descriptor names now, as the kernel knows it (it follows renames): the
 // seam between the macOS build's calls relative to a directory and what answers it there,
-// fcntl(F_GETPATH) on macOS (capture/DirectoryPath_macos.cpp), our stand-in elsewhere
+// fcntl(F_GETPATH) on macOS (capture/file/DirectoryPath_macos.cpp), our stand-in elsewhere
 // (jni/macos/DirectoryPathStandIn.cpp).
 #pragma once
 

@@ -4,10 +4,10 @@ set(CORVANE_DEFINES CORVANE_LINUX)
 set(CORVANE_EXPORT_TOOL nm)
 include(${CMAKE_SOURCE_DIR}/targets/posix_sources.cmake)
 set(CORVANE_SOURCES ${CORVANE_POSIX_SOURCES} ${CORVANE_FULL_SET_SOURCES}
-  capture/AtCallsLinked.cpp
-  capture/ConsoleSwitchOfStdout.cpp
-  capture/NamelessFile_linux.cpp
-  capture/WriterWait_linux.cpp
+  capture/file/AtCallsLinked.cpp
+  capture/console/ConsoleSwitchOfStdout.cpp
+  capture/file/NamelessFile_linux.cpp
+  capture/console/WriterWait_linux.cpp
   metrics/CpuUsage_linux.cpp
   metrics/ProcStat.cpp
 )

@@ -8,14 +8,14 @@ set(CORVANE_DEFINES CORVANE_MACOS)
 set(CORVANE_EXPORT_TOOL nm)
 include(${CMAKE_SOURCE_DIR}/targets/posix_sources.cmake)
 set(CORVANE_SOURCES ${CORVANE_POSIX_SOURCES} ${CORVANE_FULL_SET_SOURCES}
-  capture/AtCalls_macos.cpp
-  capture/ConsoleSwitch_macos.cpp
-  capture/NamelessFileRefused.cpp
-  capture/NoWriterWait.cpp
+  capture/file/AtCalls_macos.cpp
+  capture/console/ConsoleSwitch_macos.cpp
+  capture/file/NamelessFileRefused.cpp
+  capture/console/NoWriterWait.cpp
   metrics/CpuUsage_macos.cpp
 )
 if(APPLE)
-  list(APPEND CORVANE_SOURCES capture/DirectoryPath_macos.cpp)
+  list(APPEND CORVANE_SOURCES capture/file/DirectoryPath_macos.cpp)
 else()
   # Away from macOS the Mach calls come from our stand-in, which tests script, and a
   # directory descriptor's path from another (there is no F_GETPATH).

@@ -2,10 +2,10 @@
 # switch, no send time-out, the capture entry without a directory beside the one with it.
 include(${CMAKE_CURRENT_LIST_DIR}/../posix_sources.cmake)
 set(CORVANE_SOLARIS_SOURCES ${CORVANE_POSIX_SOURCES}
-  capture/AtCallsLinked.cpp
-  capture/ConsoleSwitchOfStdout.cpp
+  capture/file/AtCallsLinked.cpp
+  capture/console/ConsoleSwitchOfStdout.cpp
   capture/StackDumpGenerated.cpp
-  capture/NamelessFileRefused.cpp
-  capture/NoWriterWait.cpp
+  capture/file/NamelessFileRefused.cpp
+  capture/console/NoWriterWait.cpp
   metrics/SystemCpuAnswersZero.cpp
 )

@@ -16,19 +16,19 @@ set(CORVANE_SOURCES
   bridge/SendTimeout_windows.cpp
   bridge/WinSeam_windows.cpp
   capture/Capture.cpp
-  capture/CaptureFile_windows.cpp
-  capture/CaptureInDirectory_windows.cpp
-  capture/CaptureIo_windows.cpp
-  capture/CapturePath_windows.cpp
-  capture/ConsoleSwitch_windows.cpp
-  capture/ConsoleText.cpp
-  capture/Flush_windows.cpp
+  capture/file/CaptureFile_windows.cpp
+  capture/file/CaptureInDirectory_windows.cpp
+  capture/file/CaptureIo_windows.cpp
+  capture/file/CapturePath_windows.cpp
+  capture/console/ConsoleSwitch_windows.cpp
+  capture/console/ConsoleText.cpp
+  capture/console/Flush_windows.cpp
   capture/ModifiedUtf8.cpp
-  capture/OwnerOnly_windows.cpp
+  capture/file/OwnerOnly_windows.cpp
   capture/StackDumpPath.cpp
   capture/virtual/AttachedThread_windows.cpp
   ${CORVANE_VIRTUAL_THREAD_SOURCES}
-  capture/NoWriterWait.cpp
+  capture/console/NoWriterWait.cpp
   metrics/Globals.cpp
   metrics/windows/CpuUsage_windows.cpp
   metrics/windows/PerfDataReader.cpp

@@ -1,7 +1,7 @@
 // Restores the capture's I/O table when a test that changed entries ends.
 #pragma once
 
-#include "capture/CaptureIo.h"
+#include "capture/file/CaptureIo.h"
 #include "tests/fakes/SeamScope.h"
 
 namespace corvane::test {

@@ -14,11 +14,11 @@
 #include <string>
 
 #include "bridge/Corvane.h"
-#include "capture/CaptureIo.h"
-#include "capture/ConsoleSwitch.h"
+#include "capture/console/ConsoleSwitch.h"
+#include "capture/file/CaptureIo.h"
+#include "tests/fakes/CaptureIoScope.h"
 #include "tests/fakes/Descriptors.h"
 #include "tests/fakes/FakeJni.h"
-#include "tests/fakes/CaptureIoScope.h"
 #include "tests/fakes/ScriptedDump.h"
 #include "tests/fakes/TempDir.h"
 

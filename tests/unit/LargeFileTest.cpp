@@ -12,8 +12,8 @@
 #include <type_traits>
 
 #include "bridge/Corvane.h"
-#include "capture/CaptureIo.h"
-#include "capture/ConsoleSwitch.h"
+#include "capture/console/ConsoleSwitch.h"
+#include "capture/file/CaptureIo.h"
 #include "tests/fakes/CaptureIoScope.h"
 #include "tests/fakes/FakeJni.h"
 #include "tests/fakes/StandInJvm.h"

@@ -14,9 +14,9 @@
 #include <type_traits>
 
 #include "bridge/Corvane.h"
-#include "capture/AtCalls_testing.h"
-#include "capture/CaptureIo.h"
-#include "capture/CaptureFile.h"
+#include "capture/file/AtCalls_testing.h"
+#include "capture/file/CaptureFile.h"
+#include "capture/file/CaptureIo.h"
 #include "metrics/ProcessMetrics.h"
 #include "tests/fakes/CaptureIoScope.h"
 #include "tests/fakes/ScriptedTimes.h"

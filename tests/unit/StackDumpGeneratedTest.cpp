@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "bridge/Corvane.h"
-#include "capture/CaptureIo.h"
 #include "capture/CaptureTexts.h"
+#include "capture/file/CaptureIo.h"
+#include "tests/fakes/CaptureIoScope.h"
 #include "tests/fakes/Descriptors.h"
 #include "tests/fakes/FakeJni.h"
-#include "tests/fakes/CaptureIoScope.h"
 #include "tests/fakes/ScriptedDump.h"
 #include "tests/fakes/StdoutCapture.h"
 

@@ -10,7 +10,7 @@
 #include <ostream>
 #include <string>
 
-#include "capture/ConsoleText.h"
+#include "capture/console/ConsoleText.h"
 #include "tests/fakes/FakeJni.h"
 #include "tests/fakes/TempDir.h"
 

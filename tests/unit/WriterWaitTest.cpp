@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "capture/Capture.h"
-#include "capture/WriterWait.h"
-#include "capture/WriterWait_testing.h"
+#include "capture/console/WriterWait.h"
+#include "capture/console/WriterWait_testing.h"
 #include "tests/fakes/Descriptors.h"
 #include "tests/fakes/TempDir.h"
 

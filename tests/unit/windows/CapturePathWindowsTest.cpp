@@ -9,9 +9,9 @@
 #include <set>
 #include <string>
 
-#include "capture/CaptureIo.h"
-#include "capture/CapturePath_windows.h"
 #include "capture/CaptureTexts.h"
+#include "capture/file/CaptureIo.h"
+#include "capture/file/CapturePath_windows.h"
 #include "tests/fakes/CaptureIoScope.h"
 
 namespace {

@@ -17,11 +17,11 @@
 #include "bridge/JvmHost.h"
 #include "bridge/JvmHost_testing.h"
 #include "bridge/JvmRuntime_windows.h"
-#include "capture/CaptureIo.h"
 #include "capture/CaptureTexts.h"
-#include "capture/OwnerOnly_windows.h"
-#include "tests/fakes/FakeJni.h"
+#include "capture/file/CaptureIo.h"
+#include "capture/file/OwnerOnly_windows.h"
 #include "tests/fakes/CaptureIoScope.h"
+#include "tests/fakes/FakeJni.h"
 
 namespace {
 

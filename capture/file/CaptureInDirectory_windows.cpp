@@ -11,10 +11,10 @@
 
 #include "bridge/JniUtil.h"
 #include "capture/Capture.h"
-#include "capture/CaptureFile.h"
-#include "capture/CaptureIo.h"
-#include "capture/CapturePath_windows.h"
 #include "capture/CaptureTexts.h"
+#include "capture/file/CaptureFile.h"
+#include "capture/file/CaptureIo.h"
+#include "capture/file/CapturePath_windows.h"
 
 namespace corvane::capture {
 

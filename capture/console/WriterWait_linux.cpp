@@ -16,8 +16,8 @@
 #include <cstdio>
 #include <chrono>
 
-#include "capture/WriterWait.h"
-#include "capture/WriterWait_testing.h"
+#include "capture/console/WriterWait.h"
+#include "capture/console/WriterWait_testing.h"
 
 namespace corvane::capture {
 

@@ -11,8 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "capture/AtCalls_testing.h"
-#include "capture/CaptureIo.h"
+#include "capture/file/AtCalls_testing.h"
+#include "capture/file/CaptureIo.h"
 
 namespace corvane::capture {
 

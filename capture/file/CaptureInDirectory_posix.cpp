@@ -11,10 +11,10 @@
 
 #include "bridge/JniUtil.h"
 #include "capture/Capture.h"
-#include "capture/CaptureFile.h"
-#include "capture/CaptureIo.h"
 #include "capture/CaptureTexts.h"
 #include "capture/ModifiedUtf8.h"
+#include "capture/file/CaptureFile.h"
+#include "capture/file/CaptureIo.h"
 
 namespace corvane::capture {
 

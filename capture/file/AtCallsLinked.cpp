@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "capture/CaptureIo.h"
+#include "capture/file/CaptureIo.h"
 
 namespace corvane::capture {
 

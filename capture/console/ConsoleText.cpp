@@ -1,8 +1,8 @@
-#include "capture/ConsoleText.h"
+#include "capture/console/ConsoleText.h"
 
 #include <cstdint>
 
-#include "capture/CaptureIo.h"
+#include "capture/file/CaptureIo.h"
 
 namespace corvane::capture {
 

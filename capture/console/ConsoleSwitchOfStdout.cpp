@@ -1,8 +1,8 @@
 // Linux and Solaris: descriptor 1 alone is switched and restored.
 #include <type_traits>
 
-#include "capture/CaptureIo.h"
-#include "capture/ConsoleSwitch.h"
+#include "capture/console/ConsoleSwitch.h"
+#include "capture/file/CaptureIo.h"
 
 namespace corvane::capture {
 

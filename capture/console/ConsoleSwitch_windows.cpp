@@ -16,8 +16,8 @@
 #include <type_traits>
 
 #include "bridge/JvmRuntime_windows.h"
-#include "capture/CaptureIo.h"
-#include "capture/ConsoleSwitch.h"
+#include "capture/console/ConsoleSwitch.h"
+#include "capture/file/CaptureIo.h"
 
 namespace corvane::capture {
 

@@ -2,8 +2,8 @@
 // descriptor is restored from its own copy, and both copies are closed.
 #include <type_traits>
 
-#include "capture/CaptureIo.h"
-#include "capture/ConsoleSwitch.h"
+#include "capture/console/ConsoleSwitch.h"
+#include "capture/file/CaptureIo.h"
 
 namespace corvane::capture {
 

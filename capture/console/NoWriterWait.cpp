@@ -2,8 +2,8 @@
 // Windows): no wait for writers; the capture file is read as soon as the capture's own
 // descriptor is closed. A write
 // through descriptor 1 still in flight at that moment may be missing from the dump.
-#include "capture/WriterWait.h"
-#include "capture/WriterWait_testing.h"
+#include "capture/console/WriterWait.h"
+#include "capture/console/WriterWait_testing.h"
 
 namespace corvane::capture {
 

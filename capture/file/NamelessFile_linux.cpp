@@ -1,7 +1,7 @@
 // Linux: a file that never has a name (O_TMPFILE, Linux 3.11 on, on most local file systems).
 #include <fcntl.h>
 
-#include "capture/CaptureIo.h"
+#include "capture/file/CaptureIo.h"
 
 namespace corvane::capture {
 

@@ -1,4 +1,4 @@
-#include "capture/CaptureIo.h"
+#include "capture/file/CaptureIo.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // Windows: the capture file through this library's own C runtime (msvcrt), created by the wide
 // system call (any directory's name, any length); the console through the runtime the JVM
 // prints with, so the text goes where the JVM's own print would go.
-#include "capture/CaptureIo.h"
+#include "capture/file/CaptureIo.h"
 
 #include <windows.h>
 #include <fcntl.h>
@@ -13,7 +13,7 @@
 #include <cstdlib>
 
 #include "bridge/JvmRuntime_windows.h"
-#include "capture/OwnerOnly_windows.h"
+#include "capture/file/OwnerOnly_windows.h"
 
 namespace corvane::capture {
 namespace {

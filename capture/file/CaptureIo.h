@@ -53,14 +53,14 @@ struct CaptureIo {
 
 extern CaptureIo g_captureIo;
 
-// The file with no name of this system (capture/NamelessFile_linux.cpp), or its stand-in that
-// refuses with EOPNOTSUPP (capture/NamelessFileRefused.cpp).
+// The file with no name of this system (capture/file/NamelessFile_linux.cpp), or its stand-in that
+// refuses with EOPNOTSUPP (capture/file/NamelessFileRefused.cpp).
 int OpenNamelessFile(const char* pDir);
 
 // The calls relative to a directory descriptor (openAt, unlinkAt): the system's openat and
-// unlinkat, linked in (capture/AtCallsLinked.cpp), or, where a supported system release may
+// unlinkat, linked in (capture/file/AtCallsLinked.cpp), or, where a supported system release may
 // lack them, looked up at run time, with the path calls in their place where they are missing
-// (capture/AtCalls_macos.cpp: macOS has them from 10.10 on). -1 with errno set.
+// (capture/file/AtCalls_macos.cpp: macOS has them from 10.10 on). -1 with errno set.
 int OpenAtDirectory(int iDir, const char* pName, int iFlags, unsigned int uMode);
 int UnlinkAtDirectory(int iDir, const char* pName);
 

@@ -1,6 +1,6 @@
 // The owner-only security of the capture file. Built for each capture (a few calls) rather
 // than kept: a capture keeps nothing for the life of the process.
-#include "capture/OwnerOnly_windows.h"
+#include "capture/file/OwnerOnly_windows.h"
 
 namespace corvane::capture {
 

@@ -1,7 +1,7 @@
 // Systems without files that have no name (macOS, Solaris): the capture takes the named way.
 #include <cerrno>
 
-#include "capture/CaptureIo.h"
+#include "capture/file/CaptureIo.h"
 
 namespace corvane::capture {
 

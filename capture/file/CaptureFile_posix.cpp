@@ -13,9 +13,9 @@
 #include <utility>
 
 #include "capture/Capture.h"
-#include "capture/CaptureFile.h"
-#include "capture/CaptureIo.h"
-#include "capture/WriterWait.h"
+#include "capture/console/WriterWait.h"
+#include "capture/file/CaptureFile.h"
+#include "capture/file/CaptureIo.h"
 
 namespace corvane::capture {
 

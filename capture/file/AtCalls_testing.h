@@ -1,4 +1,4 @@
-// What the macOS build's calls relative to a directory rest on (capture/AtCalls_macos.cpp),
+// What the macOS build's calls relative to a directory rest on (capture/file/AtCalls_macos.cpp),
 // so that tests can take a system release without openat and unlinkat (before 10.10).
 #pragma once
 

@@ -9,8 +9,8 @@
 
 #include <cstdio>
 
-#include "capture/CaptureIo.h"
-#include "capture/CaptureFile.h"
+#include "capture/file/CaptureFile.h"
+#include "capture/file/CaptureIo.h"
 
 namespace corvane::capture {
 

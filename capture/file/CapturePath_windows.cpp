@@ -1,4 +1,4 @@
-#include "capture/CapturePath_windows.h"
+#include "capture/file/CapturePath_windows.h"
 
 #include <windows.h>
 
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <cwchar>
 
-#include "capture/CaptureIo.h"
 #include "capture/CaptureTexts.h"
+#include "capture/file/CaptureIo.h"
 
 namespace corvane::capture {
 
