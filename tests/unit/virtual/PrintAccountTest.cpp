@@ -5,6 +5,7 @@
 // take one away once the walk has handed the account the names it sees.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -114,6 +115,8 @@ struct Case {
     std::set<long> mayShow;
     std::set<long> shown;
 };
+
+void PrintTo(const Case& c, std::ostream* pOut) { *pOut << c.pLabel; }
 
 class PrintAccountTest : public ::testing::TestWithParam<Case> {};
 
