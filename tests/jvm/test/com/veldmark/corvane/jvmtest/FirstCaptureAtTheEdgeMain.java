@@ -75,9 +75,9 @@ public final class FirstCaptureAtTheEdgeMain {
         }
 
         // What the application does next, with every descriptor and a whole stack again.
-        String files = attempt(() -> java.nio.file.Files.exists(java.nio.file.Path.of(captureDir)));
-        String tempFile = attempt(() -> java.nio.file.Files.delete(java.nio.file.Files.createTempFile("edge", ".tmp")));
-        String server = attempt(() -> java.lang.management.ManagementFactory.getPlatformMBeanServer());
+        String files = Attempts.attempt(() -> java.nio.file.Files.exists(java.nio.file.Path.of(captureDir)));
+        String tempFile = Attempts.attempt(() -> java.nio.file.Files.delete(java.nio.file.Files.createTempFile("edge", ".tmp")));
+        String server = Attempts.attempt(() -> java.lang.management.ManagementFactory.getPlatformMBeanServer());
         String report = "files=" + files + "\ntempfile=" + tempFile + "\nmbeanserver=" + server
                 + "\ndump=" + (answer != null && answer.contains("Full thread dump") && answer.contains("JNI global refs"))
                 + "\nlisted=" + (answer == null ? 0 : answer.split(" virtual\n", -1).length - 1)
@@ -107,19 +107,6 @@ public final class FirstCaptureAtTheEdgeMain {
             } catch (StackOverflowError e) {
                 captured = null;
             }
-        }
-    }
-
-    private interface Step {
-        void run() throws Exception;
-    }
-
-    private static String attempt(Step step) {
-        try {
-            step.run();
-            return "ok";
-        } catch (Throwable e) {
-            return e.toString().replace('\n', ' ');
         }
     }
 }

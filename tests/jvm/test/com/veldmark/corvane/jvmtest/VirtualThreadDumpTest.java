@@ -336,15 +336,6 @@ class VirtualThreadDumpTest {
                 () -> "skipped: JDK " + Runtime.version().feature() + " has no virtual threads (JDK 21 on)");
     }
 
-    private static Map<String, String> runHeapChild(Path tmp, String name, String xmx, int count) throws Exception {
-        Path out = Files.createDirectory(tmp.resolve(name));
-        Path captures = Files.createDirectory(tmp.resolve(name + "-captures"));
-        ChildJvm child = ChildJvm.run(List.of(), Map.of(), List.of(xmx), Duration.ofSeconds(180),
-                VirtualThreadHeapMain.class, out.toString(), captures.toString(), Integer.toString(count));
-        child.assertRanClean();
-        return ChildJvm.report(out);
-    }
-
     /**
      * Every capture of the child lists each of its parked and sleeping virtual threads once, in its
      * method, and shows its running one under its carrier.
@@ -482,5 +473,15 @@ class VirtualThreadDumpTest {
                 .toList();
         assertEquals(hold == Hold.SLEEPING ? 2 : 1, frames.size(), () -> String.join("\n", block));
         return frames;
+    }
+
+    /** Runs VirtualThreadHeapMain with COUNT parked virtual threads under the heap limit XMX; its report. */
+    static Map<String, String> runHeapChild(Path tmp, String name, String xmx, int count) throws Exception {
+        Path out = Files.createDirectory(tmp.resolve(name));
+        Path captures = Files.createDirectory(tmp.resolve(name + "-captures"));
+        ChildJvm child = ChildJvm.run(List.of(), Map.of(), List.of(xmx), Duration.ofSeconds(180),
+                VirtualThreadHeapMain.class, out.toString(), captures.toString(), Integer.toString(count));
+        child.assertRanClean();
+        return ChildJvm.report(out);
     }
 }

@@ -100,14 +100,14 @@ public final class VirtualThreadOmissionMain {
         report.append("print=").append(answer != null && answer.contains("Full thread dump")).append('\n');
         if (mode.equals("stack")) {
             Thread one = virtual.threads().get(0);
-            report.append("streams=").append(attempt(() -> List.of(1, 2, 3).stream().map(i -> i + 1).toList()))
+            report.append("streams=").append(Attempts.attempt(() -> List.of(1, 2, 3).stream().map(i -> i + 1).toList()))
                     .append('\n');
-            report.append("stacktrace=").append(attempt(() -> {
+            report.append("stacktrace=").append(Attempts.attempt(() -> {
                 if (one.getStackTrace().length == 0) {
                     throw new IllegalStateException("no frames");
                 }
             })).append('\n');
-            report.append("dump=").append(attempt(() -> java.lang.management.ManagementFactory.getThreadMXBean()
+            report.append("dump=").append(Attempts.attempt(() -> java.lang.management.ManagementFactory.getThreadMXBean()
                     .dumpAllThreads(false, false))).append('\n');
         }
         write(new File(args[0], "answer.txt"), String.valueOf(answer));
@@ -139,19 +139,6 @@ public final class VirtualThreadOmissionMain {
         report.append("listed=").append(answer.split(" virtual\n", -1).length - 1).append('\n');
         write(new File(outDir, "report.txt"), report.toString());
         System.exit(0);
-    }
-
-    private interface Step {
-        void run() throws Exception;
-    }
-
-    private static String attempt(Step step) {
-        try {
-            step.run();
-            return "ok";
-        } catch (Throwable e) {
-            return e.toString().replace('\n', ' ');
-        }
     }
 
     private static void write(File file, String text) throws Exception {

@@ -90,12 +90,12 @@ class VirtualThreadOmissionTest {
     @Test
     void aHeapTooSmallForTheEntriesIsSaid(@TempDir Path tmp) throws Exception {
         int count = 20_000;
-        Map<String, String> probe = heapChild(tmp, "probe", "-Xmx1g", count);
+        Map<String, String> probe = VirtualThreadDumpTest.runHeapChild(tmp, "probe", "-Xmx1g", count);
         assertEquals("none", probe.get("omission"), probe::toString);
         long heap = Long.parseLong(probe.get("heap"));
         long answer = Long.parseLong(probe.get("answer"));
         long limit = heap + answer / 4 + (8L << 20);
-        Map<String, String> tight = heapChild(tmp, "tight", "-Xmx" + (limit >> 20) + "m", count);
+        Map<String, String> tight = VirtualThreadDumpTest.runHeapChild(tmp, "tight", "-Xmx" + (limit >> 20) + "m", count);
         assertEquals("true", tight.get("print"), tight::toString);
         String omission = tight.get("omission");
         assertTrue(omission.equals(VirtualThreadOmissionMain.OMISSION_PREFIX + "the rest, no memory was left for them")
@@ -168,14 +168,5 @@ class VirtualThreadOmissionTest {
             }
         }
         return threads;
-    }
-
-    private static Map<String, String> heapChild(Path tmp, String name, String xmx, int count) throws Exception {
-        Path out = Files.createDirectory(tmp.resolve(name));
-        Path captures = Files.createDirectory(tmp.resolve(name + "-captures"));
-        ChildJvm child = ChildJvm.run(List.of(), Map.of(), List.of(xmx), Duration.ofSeconds(180),
-                VirtualThreadHeapMain.class, out.toString(), captures.toString(), Integer.toString(count));
-        child.assertRanClean();
-        return ChildJvm.report(out);
     }
 }
