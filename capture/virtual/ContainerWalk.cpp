@@ -29,6 +29,10 @@ struct JavaIds {
     jmethodID jmThreads = nullptr;
     jmethodID jmChildren = nullptr;
     jmethodID jmToArray = nullptr;
+    // Asked only of a root container that may count threads it does not list; neither is
+    // needed for the walk itself.
+    jmethodID jmTrackAll = nullptr;
+    jmethodID jmThreadCount = nullptr;
     jclass jcVirtual = nullptr;
     jmethodID jmThreadId = nullptr;
     jmethodID jmName = nullptr;
@@ -57,6 +61,8 @@ struct JavaIds {
         const jclass jcContainer = jni::FindClass(pEnv, "jdk/internal/vm/ThreadContainer");
         jmThreads = jni::GetMethod(pEnv, jcContainer, "threads", "()Ljava/util/stream/Stream;");
         jmChildren = jni::GetMethod(pEnv, jcContainer, "children", "()Ljava/util/stream/Stream;");
+        jmTrackAll = jni::GetStaticMethod(pEnv, jcContainers, "trackAllThreads", "()Z");
+        jmThreadCount = jni::GetMethod(pEnv, jcContainer, "threadCount", "()J");
         jmToArray = jni::GetMethod(pEnv, jni::FindClass(pEnv, "java/util/stream/Stream"), "toArray",
                                    "()[Ljava/lang/Object;");
         jcVirtual = jni::FindClass(pEnv, "java/lang/VirtualThread");
@@ -404,10 +410,9 @@ WalkReport AppendVirtualThreads(JNIEnv* pEnv, PrintAccount* pAccount, Utf16Text*
     // ThreadContainers.trackAllThreads(), from -Djdk.trackAllThreads; where it cannot be asked,
     // taken as listing them). Where it does not, it still counts them: its threadCount() is its
     // platform threads (which it lists) and those virtual threads.
-    const jmethodID jmTrackAll = jni::GetStaticMethod(pEnv, ids.jcContainers, "trackAllThreads", "()Z");
     jboolean jbTrackAll = JNI_TRUE;
-    if (jmTrackAll != nullptr) {
-        jbTrackAll = pEnv->CallStaticBooleanMethod(ids.jcContainers, jmTrackAll);
+    if (ids.jmTrackAll != nullptr) {
+        jbTrackAll = pEnv->CallStaticBooleanMethod(ids.jcContainers, ids.jmTrackAll);
         if (jni::ClearException(pEnv)) jbTrackAll = JNI_TRUE;
     }
     jlong jlRootPlatform = 0;
@@ -420,10 +425,8 @@ WalkReport AppendVirtualThreads(JNIEnv* pEnv, PrintAccount* pAccount, Utf16Text*
     }
     jni::ClearException(pEnv);
     if (jbTrackAll == JNI_FALSE) {
-        const jmethodID jmThreadCount = jni::GetMethod(
-            pEnv, jni::FindClass(pEnv, "jdk/internal/vm/ThreadContainer"), "threadCount", "()J");
         jlong jlCount = 0;
-        if (jni::CallLongMethod(pEnv, joRoot, jmThreadCount, &jlCount) && jlCount > jlRootPlatform) {
+        if (jni::CallLongMethod(pEnv, joRoot, ids.jmThreadCount, &jlCount) && jlCount > jlRootPlatform) {
             report.jlCounted = jlCount - jlRootPlatform;
         }
     }
