@@ -8,6 +8,7 @@
 #include <new>
 
 #include "bridge/JvmHost_testing.h"
+#include "bridge/ProcAddress_windows.h"
 
 namespace corvane::jvm {
 
@@ -25,11 +26,6 @@ constexpr Candidate kCandidates[] = {
     {L"management.dll", "Java_sun_management_DiagnosticCommandImpl_executeDiagnosticCommand"},
 };
 constexpr DWORD kPathUnits = 32768;  // the longest path the system takes, with its terminator
-
-template <typename Fn>
-Fn Export(HMODULE hLibrary, const char* pName) {
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(hLibrary, pName)));
-}
 
 }  // namespace
 
@@ -56,8 +52,8 @@ JdkManagementLibrary OpenJdkManagementLibrary() {
         // Its imports (java.dll, jvm.dll) are the modules already loaded under those names.
         const HMODULE hLibrary = LoadLibraryExW(pPath.get(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
         if (hLibrary == nullptr) continue;
-        const JdkManagementLibrary library{hLibrary, Export<JdkOnLoadFn>(hLibrary, "JNI_OnLoad"),
-                                           Export<JdkExecuteFn>(hLibrary, candidate.pExecutor)};
+        const JdkManagementLibrary library{hLibrary, ProcAddress<JdkOnLoadFn>(hLibrary, "JNI_OnLoad"),
+                                           ProcAddress<JdkExecuteFn>(hLibrary, candidate.pExecutor)};
         if (library.onLoad != nullptr && library.execute != nullptr) return library;
         FreeLibrary(hLibrary);
     }

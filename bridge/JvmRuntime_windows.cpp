@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bridge/ProcAddress_windows.h"
+
 namespace corvane::jvm {
 namespace {
 
@@ -23,7 +25,7 @@ int CrtRank(const char* pName) {
 
 template <typename Fn>
 bool Resolve(HMODULE hModule, const char* pName, Fn* pFn) {
-    *pFn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(hModule, pName)));
+    *pFn = ProcAddress<Fn>(hModule, pName);
     return *pFn != nullptr;
 }
 
